@@ -1,0 +1,211 @@
+// Loads the built ROSTVERK.vst3 through the framework's own VST3 host and checks what a
+// host sees. Links only the framework's hosting modules, never the instrument's code.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+    int passed = 0, failed = 0;
+
+    void check (bool condition, const juce::String& what)
+    {
+        if (condition)
+            ++passed;
+        else
+        {
+            ++failed;
+            std::cout << "FAILED: " << what << std::endl;
+        }
+    }
+
+    template <typename A, typename B>
+    void checkEqual (const A& actual, const B& expected, const juce::String& what)
+    {
+        check (actual == expected, what + ": got \"" + juce::String (actual) + "\", expected \"" + juce::String (expected) + "\"");
+    }
+
+    juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
+
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (d, 48000.0, 512, error);
+        check (instance != nullptr, "the plug-in instantiates (" + error + ")");
+        return instance;
+    }
+
+    void checkDescription (const juce::PluginDescription& d)
+    {
+        checkEqual (d.name, juce::String ("ROSTVERK"), "name");
+        checkEqual (d.manufacturerName, juce::String ("Zirkofon AUDIO"), "vendor");
+        checkEqual (d.version, juce::String ("0.2.0"), "version");
+        checkEqual (d.category, juce::String ("Instrument|Synth"), "category");
+        check (d.isInstrument, "is an instrument");
+        checkEqual (d.numInputChannels, 2, "input channels");
+        checkEqual (d.numOutputChannels, 2, "output channels");
+    }
+
+    void checkBusesAndTiming (juce::AudioPluginInstance& plugin)
+    {
+        checkEqual (plugin.getName(), juce::String ("ROSTVERK"), "instance name");
+        checkEqual (plugin.getBusCount (true), 1, "input bus count");
+        checkEqual (plugin.getBusCount (false), 1, "output bus count");
+        if (plugin.getBusCount (true) > 0)
+            checkEqual (plugin.getBus (true, 0)->getName(), utf8 ("Ingång"), "input bus name");
+        if (plugin.getBusCount (false) > 0)
+            checkEqual (plugin.getBus (false, 0)->getName(), juce::String ("Output"), "output bus name");
+        check (plugin.acceptsMidi(), "accepts MIDI");
+        check (! plugin.producesMidi(), "produces no MIDI");
+
+        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        // The plug-in tells the host about a new latency through the message thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        checkEqual (plugin.getLatencySamples(), 72, "latency at 48 kHz");
+        const double tail = plugin.getTailLengthSeconds();
+        check (std::isinf (tail) && tail > 0, "infinite tail, got " + juce::String (tail));
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        bool finite = true;
+        for (int block = 0; block < 20; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (c, i)) && std::abs (buffer.getSample (c, i)) <= 0.98f;
+        }
+        check (finite, "audio blocks are finite and under the ceiling");
+        plugin.releaseResources();
+    }
+
+    void checkParameters (juce::AudioPluginInstance& plugin)
+    {
+        struct Expected { const char* name; float plain; float min; float max; const char* text; };
+        // Value texts as a host shows them, for a plain value on each kind of row.
+        const Expected cases[] = {
+            { "SPRÅK", 0.0f, 0.0f, 1.0f, "Svenska" },
+            { "RYTM", 3.0f, 0.0f, 5.0f, "Baklänges" },
+            { "STEG", 1.0f, 0.0f, 4.0f, "1/16" },
+            { "TRÄFFAR", 5.0f, 1.0f, 16.0f, "5" },
+            { "LÄNGD", 0.85f, 0.1f, 1.0f, "83 %" },
+            { "GRUNDTON", 60.0f, 24.0f, 84.0f, "C3" },
+            { "OKTAV", 1.0f, -2.0f, 2.0f, "+1" },
+            { "SVÄV", 10.0f, 0.0f, 50.0f, "10 c" },
+            { "FORMANT", -12.0f, -12.0f, 12.0f, "-12.0 st" },
+            { "REAKTION", 200.0f, 2.0f, 200.0f, "200 ms" },
+            { "RING-TON", 1200.0f, 10.0f, 1200.0f, "1.2 kHz" },
+            { "VOLYM", 12.0f, -24.0f, 12.0f, "+12.0 dB" },
+            { "INGÅNG", 1.0f, 0.0f, 1.0f, "Mik / spår" },
+        };
+
+        int ours = 0;
+        for (auto* p : plugin.getParameters())
+            if (p->isAutomatable() && ! p->getName (100).isEmpty())
+                ++ours;
+        check (ours >= 52, "at least the 52 parameters are automatable, got " + juce::String (ours));
+
+        const auto& params = plugin.getParameters();
+        checkEqual (params.size() > 0 ? params[0]->getName (100) : juce::String(), utf8 ("SPRÅK"), "first parameter");
+        checkEqual (params.size() > 51 ? params[51]->getName (100) : juce::String(), utf8 ("VOLYM"), "52nd parameter");
+
+        for (const auto& c : cases)
+        {
+            auto* p = findParameter (plugin, utf8 (c.name));
+            check (p != nullptr, juce::String ("parameter ") + utf8 (c.name) + " exists");
+            if (p == nullptr)
+                continue;
+            const float normalised = (c.plain - c.min) / (c.max - c.min);
+            checkEqual (p->getText (normalised, 100), utf8 (c.text), juce::String ("value text of ") + utf8 (c.name));
+        }
+    }
+
+    void checkStateRoundTrip (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto first = load (format, d);
+        auto second = load (format, d);
+        if (first == nullptr || second == nullptr)
+            return;
+
+        auto* gate = findParameter (*first, utf8 ("LÄNGD"));
+        auto* root = findParameter (*first, utf8 ("GRUNDTON"));
+        check (gate != nullptr && root != nullptr, "parameters for the state round trip");
+        if (gate == nullptr || root == nullptr)
+            return;
+
+        gate->setValueNotifyingHost (0.25f);
+        root->setValueNotifyingHost (0.75f);
+
+        juce::MemoryBlock state;
+        first->getStateInformation (state);
+        check (state.getSize() > 0, "state is written");
+        second->setStateInformation (state.getData(), (int) state.getSize());
+
+        checkEqual (findParameter (*second, utf8 ("LÄNGD"))->getText (findParameter (*second, utf8 ("LÄNGD"))->getValue(), 100),
+                    gate->getText (gate->getValue(), 100), "gate after the state round trip");
+        checkEqual (findParameter (*second, utf8 ("GRUNDTON"))->getText (findParameter (*second, utf8 ("GRUNDTON"))->getValue(), 100),
+                    root->getText (root->getValue(), 100), "root after the state round trip");
+
+        juce::MemoryBlock again;
+        second->getStateInformation (again);
+        check (again == state, "a restored state is written back identically");
+
+        // Garbage from a host never crashes the plug-in.
+        juce::MemoryBlock garbage (997);
+        juce::Random r (1);
+        for (size_t i = 0; i < garbage.getSize(); ++i)
+            garbage[i] = (char) r.nextInt (256);
+        second->setStateInformation (garbage.getData(), (int) garbage.getSize());
+        second->setStateInformation (state.getData(), (int) state.getSize() / 2);
+        check (true, "garbage and truncated states are survived");
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cout << "usage: rostverk_host_test <path to ROSTVERK.vst3>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    // CTest hands over the module file; walk up to the bundle.
+    juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
+        bundle = bundle.getParentDirectory();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    check (found.size() == 1, "the bundle holds one plug-in: " + bundle.getFullPathName());
+
+    if (found.size() == 1)
+    {
+        checkDescription (*found[0]);
+        if (auto plugin = load (format, *found[0]))
+        {
+            checkBusesAndTiming (*plugin);
+            checkParameters (*plugin);
+        }
+        checkStateRoundTrip (format, *found[0]);
+    }
+
+    std::cout << passed << " passed, " << failed << " failed" << std::endl;
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,11 @@
+#include "Platform.h"
+
+#include <sched.h>
+
+namespace platform
+{
+    void yieldThread() noexcept
+    {
+        sched_yield();
+    }
+}

@@ -1,0 +1,61 @@
+#include "RostverkProcessor.h"
+
+#include "engine/TextParser.h"
+#include "platform/Platform.h"
+
+bool RostverkProcessor::textIsEnglish() const noexcept
+{
+    return rawParams[ParamIndex::lang]->load() > 0.5f;
+}
+
+void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
+{
+    const bool english = textIsEnglish();
+    if (newText == text && english == parsedEnglish && scoreGeneration.load() > 0)
+        return;
+
+    if (pushUndo)
+        pushUndoSnapshot();
+
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        text = newText;
+    }
+    rebuildScore();
+}
+
+void RostverkProcessor::rebuildScore()
+{
+    parsedEnglish = textIsEnglish();
+    parseText (text, parsedEnglish, *parseScore, &syllableTexts);
+
+    // Spin briefly, then yield between tries: the audio thread holds the lock only for one copy.
+    constexpr int triesBeforeYielding = 21;
+    for (int attempt = 0;; ++attempt)
+    {
+        int expected = 0;
+        if (scoreLock.compare_exchange_strong (expected, 1))
+            break;
+        if (attempt + 1 >= triesBeforeYielding)
+            platform::yieldThread();
+    }
+
+    *pendingScore = *parseScore;
+    scorePending.exchange (true);
+    scoreLock.exchange (0);
+    ++scoreGeneration;
+}
+
+void RostverkProcessor::takePendingScore() noexcept
+{
+    if (! scorePending.load())
+        return;
+
+    int expected = 0;
+    if (! scoreLock.compare_exchange_strong (expected, 1))
+        return;
+
+    *audioScore = *pendingScore;
+    scorePending.store (false);
+    scoreLock.store (0);
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the standalone program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="$PWD"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target ROSTVERK_Standalone ROSTVERK_VST3
+
+exec build/ROSTVERK_artefacts/RelWithDebInfo/Standalone/ROSTVERK "$@"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the thread-safety tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+export CCACHE_BASEDIR="$PWD"
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+configure_and_build build
+(cd build && ctest --output-on-failure -j"$jobs")
+
+if [ "${ROSTVERK_SKIP_SANITIZERS:-0}" != "1" ]; then
+  configure_and_build build-asan -DROSTVERK_SANITIZE=address,undefined -DROSTVERK_BUILD_BENCH=OFF
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j"$jobs")
+
+  configure_and_build build-tsan -DROSTVERK_SANITIZE=thread -DROSTVERK_BUILD_BENCH=OFF
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      ctest --output-on-failure -j"$jobs" -R 'Concurrency|HandOver')
+fi
