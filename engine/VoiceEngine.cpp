@@ -15,8 +15,8 @@ void VoiceEngine::reset() noexcept
 }
 
 void VoiceEngine::process (juce::AudioBuffer<float>& buffer, const float*, const float*,
-                           const juce::MidiBuffer&, const HostTransport&,
-                           const ParamSnapshot&, const Score&,
+                           const juce::MidiBuffer&, const HostTransport& transport,
+                           const ParamSnapshot& params, const Score&,
                            const std::function<void (const juce::MidiMessage&)>&)
 {
     const int n = buffer.getNumSamples();
@@ -27,5 +27,5 @@ void VoiceEngine::process (juce::AudioBuffer<float>& buffer, const float*, const
     if (right != left)
         juce::FloatVectorOperations::clear (right, n);
 
-    gainReduction = limiter.process (left, right, n);
+    processEffects (left, right, n, params, transport.bpm);
 }

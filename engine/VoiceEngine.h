@@ -5,7 +5,15 @@
 #include <atomic>
 #include <functional>
 
+#include "ChannelVocoder.h"
+#include "CarrierBank.h"
+#include "FormantVoice.h"
+#include "GrainCloud.h"
+#include "HornFilter.h"
 #include "LookaheadLimiter.h"
+#include "PitchDetector.h"
+#include "ShimmerReverb.h"
+#include "TempoEcho.h"
 #include "ParamSnapshot.h"
 #include "Score.h"
 
@@ -34,6 +42,12 @@ public:
                   const juce::MidiBuffer& midi, const HostTransport& transport,
                   const ParamSnapshot& params, const Score& blockScore,
                   const std::function<void (const juce::MidiMessage&)>& otherMidi);
+
+    /** Renders the voice from sample start to end of the block (one span between events). */
+    void render (float* left, float* right, const float* input, int start, int end, const ParamSnapshot& params) noexcept;
+
+    /** The effect chain over the whole block, ending in the limiter. */
+    void processEffects (float* left, float* right, int numSamples, const ParamSnapshot& params, double bpm) noexcept;
 
     float gainReduction = 0.0f;
     std::atomic<int32_t> currentSyllable { -1 };

@@ -1,0 +1,3 @@
+#pragma once
+
+// The band-pass resonator shared by the formant voice and the vocoder.
