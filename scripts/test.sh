@@ -10,20 +10,20 @@ jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD"
 
 configure_and_build() {
-  local dir=$1; shift
+  local dir=$1 target=$2; shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" -j"$jobs" --target "$target"
 }
 
-configure_and_build build
+configure_and_build build all
 (cd build && ctest --output-on-failure -j"$jobs")
 
 if [ "${ROSTVERK_SKIP_SANITIZERS:-0}" != "1" ]; then
-  configure_and_build build-asan -DROSTVERK_SANITIZE=address,undefined -DROSTVERK_BUILD_BENCH=OFF
+  configure_and_build build-asan all -DROSTVERK_SANITIZE=address,undefined -DROSTVERK_BUILD_BENCH=OFF
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j"$jobs")
 
-  configure_and_build build-tsan -DROSTVERK_SANITIZE=thread -DROSTVERK_BUILD_BENCH=OFF
+  configure_and_build build-tsan rostverk_tests -DROSTVERK_SANITIZE=thread -DROSTVERK_BUILD_BENCH=OFF
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-      ctest --output-on-failure -j"$jobs" -R 'Concurrency|HandOver')
+      ctest --output-on-failure -j"$jobs" --no-tests=error -R 'Concurrency|HandOver')
 fi
