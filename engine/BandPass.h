@@ -1,3 +1,54 @@
 #pragma once
 
-// The band-pass resonator shared by the formant voice and the vocoder.
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+// A band-pass biquad with a constant 0 dB peak (b1 is 0), in transposed direct form II.
+// Shared by the voice's fricative noise, the vocoder's bands and the horn filter.
+struct BandPass
+{
+    float b0 = 0.0f;
+    float b2 = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+
+    float process (float x) noexcept
+    {
+        const float y = b0 * x + s1;
+        s1 = s2 - a1 * y;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void reset() noexcept
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+};
+
+inline constexpr float bandPassMinCentreHz = 30.0f;      // lowest centre frequency, Hz
+inline constexpr float bandPassMaxCentreRatio = 0.45f;   // highest centre, as a fraction of the sample rate
+inline constexpr float bandPassMinQ = 0.3f;
+inline constexpr float bandPassMaxQ = 40.0f;
+
+/** Writes the coefficients of f for a centre and Q, both clamped so that the filter stays
+    stable; the state is left alone. A NaN centre or Q reads as the upper limit. */
+inline void makeBandPass (BandPass& f, float centreHz, float q, float sampleRate) noexcept
+{
+    // The argument order of std::min matters: a NaN in the second place yields the limit.
+    const float centre = centreHz < bandPassMinCentreHz ? bandPassMinCentreHz
+                                                        : std::min (bandPassMaxCentreRatio * sampleRate, centreHz);
+    const float qClamped = q < bandPassMinQ ? bandPassMinQ : std::min (bandPassMaxQ, q);
+    const float w = juce::MathConstants<float>::twoPi * centre / sampleRate;
+    const float alpha = std::sin (w) / (2.0f * qClamped);
+    const float norm = 1.0f + alpha;
+    f.b0 = alpha / norm;
+    f.b2 = -alpha / norm;
+    f.a1 = -2.0f * std::cos (w) / norm;
+    f.a2 = (1.0f - alpha) / norm;
+}
