@@ -26,26 +26,37 @@ const FactoryBank& getFactoryBank()
     return bank;
 }
 
-std::array<float, numParams> getPresetValues (int index)
+namespace
 {
-    std::array<float, numParams> values {};
-    const ParamDescriptor* rows = getParamDescriptors();
-    for (int i = 0; i < numParams; ++i)
-        values[(size_t) i] = rows[i].defaultValue;
-
-    if (! isBankIndex (index))
+    std::array<float, numParams> defaultValues()
+    {
+        std::array<float, numParams> values {};
+        const ParamDescriptor* rows = getParamDescriptors();
+        for (int i = 0; i < numParams; ++i)
+            values[(size_t) i] = rows[i].defaultValue;
         return values;
+    }
+}
 
-    for (const auto& [param, value] : getFactoryBank()[(size_t) index].values)
+std::array<float, numParams> makePresetValues (const FactoryPreset& preset, float levelTrim)
+{
+    std::array<float, numParams> values = defaultValues();
+
+    for (const auto& [param, value] : preset.values)
         if ((unsigned int) param < (unsigned int) numParams)
             values[(size_t) param] = value;
 
-    const auto& trims = getPresetLevelTrims();
-    if ((size_t) index < trims.size())
-    {
-        const auto& volRow = rows[ParamIndex::vol];
-        values[ParamIndex::vol] = std::clamp (values[ParamIndex::vol] + trims[(size_t) index], volRow.minValue, volRow.maxValue);
-    }
-
+    const auto& volRow = getParamDescriptors()[ParamIndex::vol];
+    values[ParamIndex::vol] = std::clamp (values[ParamIndex::vol] + levelTrim, volRow.minValue, volRow.maxValue);
     return values;
+}
+
+std::array<float, numParams> getPresetValues (int index)
+{
+    if (! isBankIndex (index))
+        return defaultValues();
+
+    const auto& trims = getPresetLevelTrims();
+    const float trim = (size_t) index < trims.size() ? trims[(size_t) index] : 0.0f;
+    return makePresetValues (getFactoryBank()[(size_t) index], trim);
 }

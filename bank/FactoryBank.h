@@ -34,6 +34,10 @@ const std::vector<float>& getPresetLevelTrims();
 /** The 52 plain values that loading a sound sets; the defaults for an index outside the bank. */
 std::array<float, numParams> getPresetValues (int index);
 
+/** The 52 plain values of one sound: the defaults, then its pairs, then `vol` raised by the
+    level trim and held inside the volume range. */
+std::array<float, numParams> makePresetValues (const FactoryPreset& preset, float levelTrim);
+
 /** True when the index names a sound of the bank (negative indices never do). */
 inline bool isBankIndex (int index)
 {
