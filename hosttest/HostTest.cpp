@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -43,6 +44,182 @@ namespace
         auto instance = format.createInstanceFromDescription (d, 48000.0, 512, error);
         check (instance != nullptr, "the plug-in instantiates (" + error + ")");
         return instance;
+    }
+
+    struct VoiceGroupRange { const char* group; int first; int last; };
+
+    // The factory sounds as a host lists them: twelve voice groups in bank order.
+    const VoiceGroupRange voiceGroups[] = {
+        { "ROBOT", 0, 17 }, { "VOCODER", 18, 34 }, { "TALKBOX", 35, 51 }, { "AUTOTUNE", 52, 68 },
+        { "KÖR", 69, 85 }, { "MEGAFON", 86, 102 }, { "SPÖKE", 103, 119 }, { "MONSTER", 120, 136 },
+        { "CHIP", 137, 153 }, { "RAVE", 154, 170 }, { "ACID", 171, 187 }, { "FRYS", 188, 204 },
+    };
+    constexpr int numFactorySounds = 205;
+
+    juce::String groupOfProgram (int program)
+    {
+        for (const auto& g : voiceGroups)
+            if (program >= g.first && program <= g.last)
+                return utf8 (g.group);
+        return {};
+    }
+
+    /** The component's part of a VST3 state: the instrument's own block, then the framework's private data. */
+    juce::MemoryBlock componentBlockOf (const juce::XmlElement& hostState)
+    {
+        juce::MemoryBlock block;
+        if (auto* component = hostState.getChildByName ("IComponent"))
+            block.fromBase64Encoding (component->getAllSubText());
+        return block;
+    }
+
+    /** The instrument's own state element inside what the host stores. */
+    std::unique_ptr<juce::XmlElement> instrumentStateOf (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        if (hostState == nullptr)
+            return {};
+        const auto component = componentBlockOf (*hostState);
+        return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    }
+
+    /** A host state whose instrument text was changed, as a project with a typed text would hold it. */
+    juce::MemoryBlock withInstrumentText (const juce::MemoryBlock& state, const juce::String& newText)
+    {
+        const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        if (hostState == nullptr)
+            return {};
+        auto component = componentBlockOf (*hostState);
+        auto instrument = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+        if (instrument == nullptr)
+            return {};
+
+        // Header (8 bytes), the XML text and its terminating zero; the framework's private data follows.
+        constexpr size_t headerBytes = 8;
+        const size_t instrumentBytes = headerBytes + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (component.getData(), 4)) + 1;
+
+        instrument->setAttribute ("text", newText);
+        juce::MemoryBlock rewritten;
+        juce::AudioProcessor::copyXmlToBinary (*instrument, rewritten);
+        if (instrumentBytes < component.getSize())
+            rewritten.append (juce::addBytesToPointer (component.getData(), instrumentBytes), component.getSize() - instrumentBytes);
+
+        auto* element = hostState->getChildByName ("IComponent");
+        element->deleteAllTextElements();
+        element->addTextElement (rewritten.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, result);
+        return result;
+    }
+
+    void checkPrograms (juce::AudioPluginInstance& plugin)
+    {
+        checkEqual (plugin.getNumPrograms(), numFactorySounds, "number of programs");
+        checkEqual (plugin.getProgramName (0), utf8 ("ROBOT - Verkmästaren"), "first program name");
+        checkEqual (plugin.getProgramName (numFactorySounds - 1), utf8 ("FRYS - Kosmisk"), "last program name");
+
+        std::set<juce::String> names;
+        for (const auto& g : voiceGroups)
+        {
+            const juce::String prefix = utf8 (g.group) + " - ";
+            juce::String wrong;
+            for (int i = g.first; i <= g.last; ++i)
+            {
+                const auto name = plugin.getProgramName (i);
+                names.insert (name);
+                if (wrong.isEmpty() && ! (name.startsWith (prefix) && name.length() > prefix.length()))
+                    wrong = juce::String (i) + " \"" + name + "\"";
+            }
+            check (wrong.isEmpty(), "programs " + juce::String (g.first) + " to " + juce::String (g.last)
+                                    + " are named \"" + prefix + "name\"; first wrong: " + wrong);
+        }
+        checkEqual ((int) names.size(), numFactorySounds, "distinct program names");
+    }
+
+    void checkProgramChanges (juce::AudioPluginInstance& plugin)
+    {
+        checkEqual (plugin.getCurrentProgram(), 0, "program of a new instance");
+        const auto first = instrumentStateOf (plugin);
+        check (first != nullptr, "the instrument's state can be read");
+        if (first == nullptr)
+            return;
+        checkEqual (first->getStringAttribute ("text"), juce::String ("ROSTVERK - ROSTVERK"), "text of a new instance");
+
+        for (const int program : { 188, 17, numFactorySounds - 1, 0, 120 })
+        {
+            plugin.setCurrentProgram (program);
+            const auto what = "after the host's change to program " + juce::String (program);
+            checkEqual (plugin.getCurrentProgram(), program, "current program " + what);
+
+            const auto state = instrumentStateOf (plugin);
+            check (state != nullptr, "state " + what);
+            if (state == nullptr)
+                continue;
+            checkEqual (state->getStringAttribute ("preset"), juce::String (program), "stored preset " + what);
+            checkEqual (state->getStringAttribute ("group"), groupOfProgram (program), "stored group " + what);
+            if (program != 0)
+                check (! state->isEquivalentTo (first.get(), false), "the sound changes " + what);
+        }
+
+
+        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        bool fine = true;
+        for (int block = 0; block < 40; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+            fine = fine && ! std::isnan (buffer.getMagnitude (0, 512)) && buffer.getMagnitude (0, 512) <= 0.98f;
+        }
+        check (fine, "audio after a program change is finite and under the ceiling");
+        plugin.releaseResources();
+    }
+
+    void checkStateAfterProgramAndTextChange (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto first = load (format, d);
+        auto second = load (format, d);
+        if (first == nullptr || second == nullptr)
+            return;
+
+        first->setCurrentProgram (120);
+        juce::MemoryBlock state;
+        first->getStateInformation (state);
+
+        // A project whose user typed a text of their own: the text travels inside the state.
+        const auto typed = utf8 ("Åska över hallen - igen! <\"&\">");
+        const auto changed = withInstrumentText (state, typed);
+        check (changed.getSize() > 0, "the text can be changed inside the host's state");
+        first->setStateInformation (changed.getData(), (int) changed.getSize());
+
+        const auto firstState = instrumentStateOf (*first);
+        check (firstState != nullptr, "state after the text change");
+        if (firstState == nullptr)
+            return;
+        checkEqual (firstState->getStringAttribute ("text"), typed, "text after the text change");
+        checkEqual (firstState->getStringAttribute ("preset"), juce::String ("120"), "preset after the text change");
+        checkEqual (first->getCurrentProgram(), 120, "program after the text change");
+
+        juce::MemoryBlock stored;
+        first->getStateInformation (stored);
+        second->setStateInformation (stored.getData(), (int) stored.getSize());
+
+        const auto secondState = instrumentStateOf (*second);
+        check (secondState != nullptr && secondState->isEquivalentTo (firstState.get(), false),
+               "program, group, text and every parameter survive the round trip");
+        checkEqual (second->getCurrentProgram(), 120, "program after the round trip");
+        checkEqual (second->getProgramName (second->getCurrentProgram()), first->getProgramName (120), "program name after the round trip");
+
+        juce::MemoryBlock again;
+        second->getStateInformation (again);
+        check (again == stored, "a state after a program and a text change is written back identically");
     }
 
     void checkDescription (const juce::PluginDescription& d)
@@ -202,8 +379,11 @@ int main (int argc, char** argv)
         {
             checkBusesAndTiming (*plugin);
             checkParameters (*plugin);
+            checkPrograms (*plugin);
+            checkProgramChanges (*plugin);
         }
         checkStateRoundTrip (format, *found[0]);
+        checkStateAfterProgramAndTextChange (format, *found[0]);
     }
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;

@@ -79,6 +79,9 @@ public:
     std::atomic<bool> resetPending { false };
     UndoHistory undoHistory;
     juce::Random random;
+    /** The section and group dice's own generator (seeded randomly), so that the word dice's
+        phrases follow their seed whatever dice are rolled in between. Message thread only. */
+    juce::Random diceRandom;
     juce::String text;
     juce::StringArray syllableTexts;
     std::unique_ptr<Score> parseScore;

@@ -2,12 +2,114 @@
 
 #include "bank/FactoryBank.h"
 
+#include <array>
+#include <cmath>
+#include <optional>
+
 namespace
 {
     const juce::Identifier groupProperty ("group");
     const juce::Identifier presetProperty ("preset");
     const juce::Identifier textProperty ("text");
-    const char* const defaultGroup = "ROBOT";
+    const char* const paramTag = "PARAM";       // the framework's element for one parameter
+    const char* const paramIdAttribute = "id";
+    const char* const paramValueAttribute = "value";
+    const char* const defaultGroup = "ROBOT";   // reported while no voice group is known
+
+    juce::Array<int> everyParameter()
+    {
+        juce::Array<int> indices;
+        for (int i = 0; i < numParams; ++i)
+            indices.add (i);
+        return indices;
+    }
+
+    bool isDiscrete (const ParamDescriptor& row) noexcept
+    {
+        return row.type != paramFloat;
+    }
+
+    /** The whole text must read as one finite number (leading and trailing spaces allowed).
+        The framework writes numbers with a point whatever the host's locale, and so does this reader. */
+    std::optional<double> readFiniteNumber (const juce::String& text)
+    {
+        const auto start = text.getCharPointer().findEndOfWhitespace();
+        auto end = start;
+        const double value = juce::CharacterFunctions::readDoubleValue (end);
+        if (end == start || ! end.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    /** Everything a state block restores, checked and mended before anything is changed. */
+    struct StoredState
+    {
+        std::array<float, numParams> values {};
+        int preset = -1;
+        juce::String group;   // empty: no voice group is stored, "ROBOT" is reported
+        juce::String text;
+    };
+
+    /** What a state block holds, or nothing when the block cannot be taken as a whole.
+
+        Refused (the instrument keeps its whole current state): an element other than "ROSTVERK",
+        no "text" attribute, or any of the 52 parameters without a "PARAM" entry whose "value"
+        reads as a finite number ("nan", "inf", "", "abc" included). Such a block has lost part
+        of a sound or was never one of ours; loading what is left would mix it with the current
+        sound or with defaults, and the user would hear something that was never stored.
+        A truncated block ends up here too when its XML still parses.
+
+        Taken, with these mended: a parameter value outside its range is clamped (as every other
+        road into the parameters does); a "preset" that is missing or not a whole bank index makes
+        the sound one that is not from the bank (-1), since the parameters still carry it in full;
+        a "group" that is not one of the twelve voice groups is dropped, so "ROBOT" is reported;
+        with a bank index the group is always that sound's, so the two never disagree.
+        Unknown parameters and other extra entries are ignored. */
+    std::optional<StoredState> readStoredState (const juce::XmlElement& xml, const juce::Identifier& stateType)
+    {
+        if (! xml.hasTagName (stateType.toString()) || ! xml.hasAttribute (textProperty.toString()))
+            return std::nullopt;
+
+        StoredState stored;
+        stored.text = xml.getStringAttribute (textProperty.toString());
+
+        const ParamDescriptor* rows = getParamDescriptors();
+        std::array<bool, numParams> found {};
+        for (auto* entry : xml.getChildWithTagNameIterator (paramTag))
+        {
+            const auto id = entry->getStringAttribute (paramIdAttribute);
+            for (int i = 0; i < numParams; ++i)
+            {
+                if (found[(size_t) i] || id != rows[i].id)
+                    continue;
+
+                const auto value = readFiniteNumber (entry->getStringAttribute (paramValueAttribute));
+                if (! value.has_value())
+                    return std::nullopt;
+
+                // Clamped as a double: a huge finite value must not become an infinite float.
+                stored.values[(size_t) i] = (float) juce::jlimit ((double) rows[i].minValue, (double) rows[i].maxValue, *value);
+                found[(size_t) i] = true;
+                break;
+            }
+        }
+
+        for (const bool present : found)
+            if (! present)
+                return std::nullopt;
+
+        const auto& bank = getFactoryBank();
+        const auto preset = readFiniteNumber (xml.getStringAttribute (presetProperty.toString()));
+        if (preset.has_value() && *preset >= 0.0 && *preset < (double) bank.size() && *preset == std::floor (*preset))
+            stored.preset = (int) *preset;
+
+        if (isBankIndex (stored.preset))
+            stored.group = bank[(size_t) stored.preset].group;
+        else if (getVoiceGroups().contains (xml.getStringAttribute (groupProperty.toString())))
+            stored.group = xml.getStringAttribute (groupProperty.toString());
+
+        return stored;
+    }
 }
 
 juce::Array<int> diceSectionParameters (int section)
@@ -41,12 +143,8 @@ void RostverkProcessor::selectPreset (int index)
 
     pushUndoSnapshot();
 
-    juce::Array<int> all;
-    for (int i = 0; i < numParams; ++i)
-        all.add (i);
-
     const auto values = getPresetValues (index);
-    applyParameterValues (values.data(), all);
+    applyParameterValues (values.data(), everyParameter());
 
     const auto& preset = getFactoryBank()[(size_t) index];
     {
@@ -100,43 +198,38 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+// A restore is all or nothing (see readStoredState for what is refused and what is mended).
+// It resets the engine like a sound load, takes no undo snapshot (the undo action restores
+// through here) and leaves the undo history alone.
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr)
         return;
 
-    const auto restored = juce::ValueTree::fromXml (*xml);
-    const ParamDescriptor* rows = getParamDescriptors();
+    const auto stored = readStoredState (*xml, apvts.state.getType());
+    if (! stored.has_value())
+        return;
 
-    float values[numParams];
-    juce::Array<int> present;
-    for (int i = 0; i < numParams; ++i)
-    {
-        values[i] = rows[i].defaultValue;
-        const auto child = restored.getChildWithProperty ("id", rows[i].id);
-        if (! child.isValid() || ! child.hasProperty ("value"))
-            continue;
-
-        const float v = (float) (double) child.getProperty ("value");
-        if (std::isfinite (v))
-        {
-            values[i] = v;
-            present.add (i);
-        }
-    }
-    applyParameterValues (values, present);
-
-    const int preset = (int) restored.getProperty (presetProperty, -1);
+    applyParameterValues (stored->values.data(), everyParameter());
     {
         const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (isBankIndex (preset) ? preset : -1);
-        apvts.state.setProperty (groupProperty, restored.getProperty (groupProperty, defaultGroup), nullptr);
-        text = restored.getProperty (textProperty).toString();
+        currentPreset.exchange (stored->preset);
+        if (stored->group.isEmpty())
+            apvts.state.removeProperty (groupProperty, nullptr);
+        else
+            apvts.state.setProperty (groupProperty, stored->group, nullptr);
+        text = stored->text;
     }
+
+    // The editor refreshes its sound display on a change of either member; a restore may bring
+    // a sound from outside the bank while it already shows another such sound.
+    if (stored->preset < 0)
+        ++randomSoundCount;
+
     rebuildScore();
     resetPending.exchange (true);
 }
@@ -148,4 +241,90 @@ void RostverkProcessor::pushUndoSnapshot()
     undoHistory.push_back (std::move (snapshot));
     while (undoHistory.size() > (size_t) maxUndoSnapshots)
         undoHistory.pop_front();
+}
+
+bool RostverkProcessor::undoLastChange()
+{
+    if (undoHistory.empty())
+        return false;
+
+    const juce::MemoryBlock snapshot (std::move (undoHistory.back()));
+    undoHistory.pop_back();
+    setStateInformation (snapshot.getData(), (int) snapshot.getSize());
+    return true;
+}
+
+// Floats are drawn evenly over the knob's travel (skewed ranges included), so a roll lands
+// where the knob would; whole-step parameters take each of their steps equally often.
+void RostverkProcessor::rollSectionDice (int section)
+{
+    pushUndoSnapshot();
+
+    const ParamDescriptor* rows = getParamDescriptors();
+    const auto indices = diceSectionParameters (section);
+    std::array<float, numParams> values {};
+    for (const int p : indices)
+    {
+        const auto& row = rows[p];
+        if (isDiscrete (row))
+        {
+            values[(size_t) p] = row.minValue + (float) diceRandom.nextInt (roundHalfAway (row.maxValue - row.minValue) + 1);
+        }
+        else if (auto* parameter = apvts.getParameter (row.id))
+        {
+            values[(size_t) p] = parameter->convertFrom0to1 (diceRandom.nextFloat());
+        }
+    }
+    applyParameterValues (values.data(), indices);
+}
+
+// Two different sounds of the current voice group are mixed with one random share: floats lie
+// that far between the two, and each whole-step parameter comes from the second sound with that
+// chance. The text and its language stay, so the same words sound through the new voice.
+void RostverkProcessor::rollGroupDice()
+{
+    const juce::String group = getCurrentGroup();
+    const auto& bank = getFactoryBank();
+    juce::Array<int> members;
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].group == group)
+            members.add ((int) i);
+
+    if (members.size() < 2)
+        return;
+
+    pushUndoSnapshot();
+
+    const int firstPick = diceRandom.nextInt (members.size());
+    int secondPick = diceRandom.nextInt (members.size() - 1);
+    if (secondPick >= firstPick)
+        ++secondPick;
+
+    const auto first = getPresetValues (members[firstPick]);
+    const auto second = getPresetValues (members[secondPick]);
+    const float share = diceRandom.nextFloat();
+
+    const ParamDescriptor* rows = getParamDescriptors();
+    std::array<float, numParams> blend {};
+    juce::Array<int> indices;
+    for (int p = 0; p < numParams; ++p)
+    {
+        if (p == ParamIndex::lang)
+            continue;
+
+        const size_t i = (size_t) p;
+        if (isDiscrete (rows[p]))
+            blend[i] = diceRandom.nextFloat() < share ? second[i] : first[i];
+        else
+            blend[i] = first[i] + share * (second[i] - first[i]);
+        indices.add (p);
+    }
+    applyParameterValues (blend.data(), indices);
+
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        currentPreset.exchange (-1);
+        apvts.state.setProperty (groupProperty, group, nullptr);
+    }
+    ++randomSoundCount;
 }
