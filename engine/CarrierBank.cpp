@@ -14,6 +14,9 @@ namespace
     constexpr float pulseLevel = 0.9f;
     constexpr float pulseWidth = 0.12f;                // fraction of the period at +1
     constexpr float pulseLow = -0.14f;                 // level of the rest of the period, keeping the mean near 0
+    // polyBlep corrects a step of 2 (the saw's wrap); the pulse steps by 1 - pulseLow only, so its
+    // corrections are scaled to that height, or they would overshoot and leave most of the aliasing.
+    constexpr float pulseBlepScale = (1.0f - pulseLow) * 0.5f;
     constexpr float supersawLevel = 0.38f;
     constexpr float supersawMinDetuneCents = 8.0f;     // the outer saws are never closer than this (before scaling)
     constexpr float supersawDetuneScale = 1.2f;        // outer saws' offset in cents per cent of spread
@@ -110,7 +113,7 @@ void CarrierBank::render (int source, const float* freqs, const float* amps, int
                     if (q >= 1.0f)
                         q -= 1.0f;
                     const float v = p[0] < pulseWidth ? 1.0f : pulseLow;
-                    out[k] += pulseLevel * a * (v + polyBlep (p[0], dt) - polyBlep (q, dt));
+                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (p[0], dt) - polyBlep (q, dt)));
                     advance (p[0], dt);
                 }
                 break;

@@ -5,8 +5,7 @@
 #include "BandPass.h"
 #include "CarrierBank.h"
 #include "Score.h"
-
-struct VoiceSettings;
+#include "VoiceSettings.h"
 
 // Speaks one syllable at a time: the syllable's phonemes become timed segments, and each segment
 // steers a cascade of formant resonators over the carrier oscillators plus a band-passed noise.
