@@ -28,7 +28,7 @@ namespace
     // One group of eight bands over one piece of at most 32 samples. The bands' own arithmetic
     // follows the band-by-band description exactly; only the order of summing bands differs.
     template <bool freeze>
-    void processLanes (ChannelVocoder& v, int base, const float* modulator, const float* carrierL, const float* carrierR,
+    inline __attribute__ ((always_inline)) void processLanes (ChannelVocoder& v, int base, const float* modulator, const float* carrierL, const float* carrierR,
                        float (&accL)[pieceLength][lanes], float (&accR)[pieceLength][lanes], int n,
                        const Coefficients& co, const float* gates) noexcept
     {
@@ -126,27 +126,40 @@ void ChannelVocoder::setup (int bands, float newFormantRatio, float newSharp) no
     if (n == numBands && newFormantRatio == formantRatio && newSharp == sharp)
         return;
 
+    // The mouth LFO changes only the ratio, chunk after chunk; the analysis bands and the centres
+    // depend on the count and sharp alone and are laid out again only when those change.
+    const bool layoutChanged = n != numBands || newSharp != sharp;
     numBands = n;
     formantRatio = newFormantRatio;
     sharp = newSharp;
 
-    const float spacing = std::pow (highestCentreHz / lowestCentreHz, 1.0f / (float) std::max (n - 1, 1));
-    const float q = (sharpQScale * sharp + baseQFactor) / (spacing - 1.0f / spacing);
+    if (layoutChanged)
+    {
+        const float spacing = std::pow (highestCentreHz / lowestCentreHz, 1.0f / (float) std::max (n - 1, 1));
+        bandQ = (sharpQScale * sharp + baseQFactor) / (spacing - 1.0f / spacing);
+        for (int i = 0; i < n; ++i)
+        {
+            centres[i] = lowestCentreHz * std::pow (spacing, (float) i);
+            BandPass f;
+            makeBandPass (f, centres[i], bandQ, sampleRate);
+            analysis.setCoefficients (i, f);
+        }
+        gain = gainScale / std::sqrt ((float) n) * (1.0f + sharpGainScale * sharp);
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        const float centre = lowestCentreHz * std::pow (spacing, (float) i);
         BandPass f;
-        makeBandPass (f, centre, q, sampleRate);
-        analysis.setCoefficients (i, f);
-        makeBandPass (f, centre * formantRatio, q, sampleRate);
+        makeBandPass (f, centres[i] * formantRatio, bandQ, sampleRate);
         carrierBandsL.setCoefficients (i, f);
         carrierBandsR.setCoefficients (i, f);
     }
-
-    gain = gainScale / std::sqrt ((float) n) * (1.0f + sharpGainScale * sharp);
 }
 
+// The band lanes are independent: a processor with AVX2 takes eight bands per instruction, others
+// four. The arithmetic of each band is the same in both versions (no fused multiply-add), so the
+// output does not depend on the machine.
+__attribute__ ((target_clones ("avx2", "default")))
 void ChannelVocoder::process (const float* modulator, const float* carrierL, const float* carrierR, float* outL, float* outR,
                               int n, float attackMs, float releaseMs, const float* gates, bool freeze) noexcept
 {

@@ -52,4 +52,8 @@ public:
     BandPassLanes carrierBandsR;
     float envelopes[vocoderMaxBands] {};
     float gateLevels[vocoderMaxBands] {};
+
+    // The layout of the last setup, kept so that a change of the ratio alone moves only the carrier bands.
+    float centres[vocoderMaxBands] {};   // Hz, before the formant ratio
+    float bandQ = 1.0f;
 };
