@@ -5,7 +5,10 @@
 
 #include "engine/PhonemeTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,4 +384,151 @@ TEST (VoiceRenderSafety, EverySourceRouteAndFreezeStaysFiniteWithoutAllocatingAt
                         EXPECT_LE (measure::peak (take.left), 1.0) << where;
                     }
         }
+}
+
+namespace
+{
+    // The engine's render alone, without the clock or the effects, for the control-rate parts.
+    class EngineRender : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            engine = std::make_unique<VoiceEngine>();
+            engine->prepare (rate, 4096);
+            params.route = routeVocoder;
+        }
+
+        void trigger (std::initializer_list<uint8_t> phonemes)
+        {
+            SyllableRecord s;
+            for (auto p : phonemes)
+                s.phonemes[s.numPhonemes++] = p;
+            const auto settings = VoiceEngine::makeVoiceSettings (params);
+            for (auto& voice : engine->voices)
+                voice.trigger (s, 0.0f, settings, false);
+        }
+
+        /** Renders samples in spans of span samples; input, when given, is indexed like the output. */
+        std::vector<float> render (int samples, int span = 512, const std::vector<float>* input = nullptr)
+        {
+            std::vector<float> left ((size_t) samples, 0.0f), right ((size_t) samples, 0.0f);
+            for (int pos = 0; pos < samples; pos += span)
+                engine->render (left.data(), right.data(), input != nullptr ? input->data() : nullptr, pos,
+                                std::min (samples, pos + span), params);
+            return left;
+        }
+
+        static constexpr double rate = 48000.0;
+        std::unique_ptr<VoiceEngine> engine;
+        ParamSnapshot params;
+    };
+}
+
+TEST_F (EngineRender, ASpanIsCutIntoChunksOfThirtyTwoThatAdvanceByTheirOwnLength)
+{
+    for (int route : { routeDirect, routeVocoder })
+    {
+        params.route = route;
+        params.flfo = 0.7f;
+        engine = std::make_unique<VoiceEngine>();
+        engine->prepare (rate, 4096);
+        trigger ({ Phoneme::s, Phoneme::a });
+        const auto whole = render (70, 70);
+
+        engine = std::make_unique<VoiceEngine>();
+        engine->prepare (rate, 4096);
+        trigger ({ Phoneme::s, Phoneme::a });
+        std::vector<float> left (70, 0.0f), right (70, 0.0f);
+        for (auto [from, to] : { std::pair { 0, 32 }, std::pair { 32, 64 }, std::pair { 64, 70 } })
+            engine->render (left.data(), right.data(), nullptr, from, to, params);
+        EXPECT_EQ (whole, left) << "route " << route;
+        EXPECT_FLOAT_EQ (engine->timeSinceTrigger, 70.0f / (float) rate);
+        engine->render (left.data(), right.data(), nullptr, 50, 50, params);
+        EXPECT_FLOAT_EQ (engine->timeSinceTrigger, 70.0f / (float) rate) << "an empty span does nothing";
+    }
+}
+
+TEST_F (EngineRender, BandGatesFollowAEuclideanRhythmShiftedThreeSixteenthsPerBand)
+{
+    params.bandrytm = 1.0f;
+    params.bandhits = 5;
+    trigger ({ Phoneme::a });
+    // Open sixteenths of bands 0, 1 and 2 for 5 hits.
+    const std::vector<std::vector<int>> open = { { 0, 4, 7, 10, 13 }, { 1, 4, 7, 10, 13 }, { 1, 4, 7, 10, 14 } };
+    for (int step = 0; step < 16; ++step)
+    {
+        engine->sixteenthStep = step + 32;   // counts on across bars
+        render (2400);                       // 50 ms: the 4 ms gate smoothing has settled
+        for (int band = 0; band < 3; ++band)
+        {
+            const bool isOpen = std::find (open[(size_t) band].begin(), open[(size_t) band].end(), step) != open[(size_t) band].end();
+            EXPECT_NEAR (engine->vocoder.gateLevels[band], isOpen ? 1.0f : 0.0f, 1.0e-3) << "band " << band << " sixteenth " << step;
+        }
+    }
+
+    params.bandrytm = 0.4f;
+    engine->sixteenthStep = 2;
+    render (2400);
+    EXPECT_NEAR (engine->vocoder.gateLevels[0], 0.6f, 1.0e-3) << "a closed band keeps 1 - depth";
+
+    params.bandrytm = 0.001f;
+    render (2400);
+    for (int band = 0; band < engine->vocoder.numBands; ++band)
+        EXPECT_NEAR (engine->vocoder.gateLevels[band], 1.0f, 1.0e-3) << "no band rhythm: every band open";
+}
+
+TEST_F (EngineRender, TheMouthLfoSwingsTheVocodersFormantRatioAtItsTempoDivision)
+{
+    struct Case { float depth; float beats; float formant; double seconds; double phase; };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 0.0f, 0.75, 0.5 },      // 120 BPM: two cycles a second
+        { 0.5f, 4.0f, 3.0f, 0.5, 0.25 },
+        { 0.3f, 0.01f, 0.0f, 0.02, 0.64 },    // the period stops at a sixteenth of a beat
+        { 0.001f, 1.0f, 2.0f, 0.5, 0.0 },     // at 0.001 the LFO stands still
+    };
+    for (const auto& c : cases)
+    {
+        engine = std::make_unique<VoiceEngine>();
+        engine->prepare (rate, 4096);
+        params.flfo = c.depth;
+        params.flfodivBeats = c.beats;
+        params.formant = c.formant;
+        trigger ({ Phoneme::a });
+        render ((int) std::lround (c.seconds * rate), 480);
+        EXPECT_NEAR (engine->mouthLfoPhase, c.phase, 1.0e-3) << "depth " << c.depth << " beats " << c.beats;
+        const double lfo = c.depth > 0.001f ? 0.8 * c.depth * std::sin (2.0 * measure::pi * engine->mouthLfoPhase) : 0.0;
+        EXPECT_NEAR (engine->vocoder.formantRatio, std::pow (2.0, c.formant / 12.0 + lfo), 1.0e-4) << "depth " << c.depth;
+    }
+}
+
+TEST_F (EngineRender, SibilanceAddsTheModulatorAbove4500HzToBothOutputs)
+{
+    // The audio input as modulator: a 12 kHz tone. Runs with and without sibilance differ by the
+    // sibilance alone, since everything else is the same.
+    const int n = 24000;
+    std::vector<float> input ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        input[(size_t) i] = (float) (0.2 * std::sin (2.0 * measure::pi * 12000.0 * i / rate));
+    auto run = [&] (float sibilans)
+    {
+        engine = std::make_unique<VoiceEngine>();
+        engine->prepare (rate, 4096);
+        params.sibilans = sibilans;
+        return render (n, 512, &input);
+    };
+    const auto dry = run (0.0f);
+    for (float sibilans : { 1.0f, 0.5f, 0.001f })
+    {
+        const auto wet = run (sibilans);
+        std::vector<float> difference ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            difference[(size_t) i] = wet[(size_t) i] - dry[(size_t) i];
+        // One-pole split at 4500 Hz: the high part is 1 - (1 - c) / (1 - c e^-jw).
+        const double c = std::exp (-2.0 * measure::pi * 4500.0 / rate);
+        const std::complex<double> z = std::polar (1.0, -2.0 * measure::pi * 12000.0 / rate);
+        const double high = std::abs (1.0 - (1.0 - c) / (1.0 - c * z));
+        const double expected = sibilans > 0.001f ? 0.8 * sibilans * 2.0 * 0.2 * high : 0.0;
+        EXPECT_NEAR (measure::amplitudeAt (difference, 12000.0, rate, 4800, 19200), expected, 0.01 * expected + 1.0e-6) << sibilans;
+    }
 }
