@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -52,6 +53,80 @@ namespace
         const float dt = hz / sampleRate;
         return dt > 0.0f ? std::min (dt, maxPhaseIncrement) : 0.0f;
     }
+    // The supersaw runs its twenty oscillators (four notes of five saws) side by side, eight at a
+    // time; each term is computed exactly as a single saw computes it, and the terms are summed
+    // per note in oscillator order, so the result is the same as one oscillator after another.
+    using Lanes = float __attribute__ ((vector_size (32)));
+    constexpr int laneWidth = 8;
+    constexpr int supersawOscillators = carrierMaxNotes * carrierOscillatorsPerNote;
+    constexpr int laneGroups = (supersawOscillators + laneWidth - 1) / laneWidth;
+
+    inline __attribute__ ((always_inline)) void renderSupersaw (float (&phases)[carrierMaxNotes][carrierOscillatorsPerNote],
+                                                                 const float* freqs, const float* amps, int count, float detuneCents,
+                                                                 float* out, int n, float sampleRate) noexcept
+    {
+        const float d = std::max (detuneCents, supersawMinDetuneCents) * supersawDetuneScale;
+        float offsetRatios[carrierOscillatorsPerNote];
+        for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+            offsetRatios[j] = std::exp2 (supersawOffsets[j] * d / centsPerOctave);
+
+        // Silent notes and the padding lanes get an increment of 0: they stand still and add nothing.
+        alignas (32) float p[laneGroups * laneWidth] {};
+        alignas (32) float dt[laneGroups * laneWidth] {};
+        float levels[carrierMaxNotes] {};
+        bool sounding[carrierMaxNotes] {};
+        for (int i = 0; i < carrierMaxNotes; ++i)
+        {
+            sounding[i] = i < count && amps[i] >= silentAmplitude;
+            const float base = sounding[i] ? phaseIncrement (freqs[i], sampleRate) : 0.0f;
+            levels[i] = sounding[i] ? supersawLevel * amps[i] : 0.0f;
+            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+            {
+                const float detuned = base * offsetRatios[j];
+                dt[i * carrierOscillatorsPerNote + j] = detuned > 0.0f ? std::min (detuned, maxPhaseIncrement) : 0.0f;
+                p[i * carrierOscillatorsPerNote + j] = phases[i][j];
+            }
+        }
+
+        Lanes phase[laneGroups], increment[laneGroups];
+        std::memcpy (phase, p, sizeof (phase));
+        std::memcpy (increment, dt, sizeof (increment));
+        const Lanes zero {}, one = zero + 1.0f, two = zero + 2.0f;
+
+        for (int k = 0; k < n; ++k)
+        {
+            alignas (32) float terms[laneGroups * laneWidth];
+            for (int g = 0; g < laneGroups; ++g)
+            {
+                const Lanes t = phase[g], dtg = increment[g];
+                // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
+                const Lanes x1 = t / dtg;
+                const Lanes x2 = (t - one) / dtg;
+                const Lanes rising = two * x1 - x1 * x1 - one;
+                const Lanes falling = x2 * x2 + two * x2 + one;
+                const Lanes blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
+                const Lanes term = two * t - one - blep;
+                std::memcpy (terms + g * laneWidth, &term, sizeof (term));
+                const Lanes advanced = t + dtg;
+                phase[g] = advanced >= one ? advanced - one : advanced;
+            }
+            for (int i = 0; i < carrierMaxNotes; ++i)
+            {
+                if (! sounding[i])
+                    continue;
+                float sum = 0.0f;
+                for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                    sum += terms[i * carrierOscillatorsPerNote + j];
+                out[k] += levels[i] * sum;
+            }
+        }
+
+        std::memcpy (p, phase, sizeof (phase));
+        for (int i = 0; i < carrierMaxNotes; ++i)
+            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                phases[i][j] = p[i * carrierOscillatorsPerNote + j];
+    }
+
 }
 
 void initOscillatorPhases (float phases[carrierMaxNotes][carrierOscillatorsPerNote], float offset) noexcept
@@ -67,6 +142,9 @@ void CarrierBank::prepare (float phaseOffset, uint32_t noiseSeed) noexcept
     noiseState = noiseSeed;
 }
 
+// Where the processor has AVX2 the supersaw takes its eight oscillators per instruction; the
+// arithmetic is the same in both versions (no fused multiply-add).
+__attribute__ ((target_clones ("avx2", "default")))
 void CarrierBank::render (int source, const float* freqs, const float* amps, int count, float detuneCents,
                           float* out, int n, float sampleRate) noexcept
 {
@@ -80,6 +158,12 @@ void CarrierBank::render (int source, const float* freqs, const float* amps, int
         const float level = noiseLevel * std::sqrt (std::max (sum, 0.0f));
         for (int k = 0; k < n; ++k)
             out[k] += level * bipolarNoise (noiseState);
+        return;
+    }
+
+    if (source == CarrierSource::supersaw)
+    {
+        renderSupersaw (phases, freqs, amps, count, detuneCents, out, n, sampleRate);
         return;
     }
 
@@ -117,28 +201,6 @@ void CarrierBank::render (int source, const float* freqs, const float* amps, int
                     advance (p[0], dt);
                 }
                 break;
-
-            case CarrierSource::supersaw:
-            {
-                const float d = std::max (detuneCents, supersawMinDetuneCents) * supersawDetuneScale;
-                float dts[carrierOscillatorsPerNote];
-                for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-                {
-                    const float detuned = dt * std::exp2 (supersawOffsets[j] * d / centsPerOctave);
-                    dts[j] = detuned > 0.0f ? std::min (detuned, maxPhaseIncrement) : 0.0f;
-                }
-                for (int k = 0; k < n; ++k)
-                {
-                    float sum = 0.0f;
-                    for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-                    {
-                        sum += 2.0f * p[j] - 1.0f - polyBlep (p[j], dts[j]);
-                        advance (p[j], dts[j]);
-                    }
-                    out[k] += supersawLevel * a * sum;
-                }
-                break;
-            }
 
             default:
                 for (int k = 0; k < n; ++k)
