@@ -98,6 +98,60 @@ namespace
     {
         return 1.0f - std::exp (-(float) n / (sampleRate * seconds));
     }
+    /** The per-chunk levels of one chunk's mix. */
+    struct ChunkMix
+    {
+        float voicing;
+        float excitationGain;   // carrier excitation kept against the breath
+        float noiseGain;        // breath and aspiration noise into the cascade
+        float fricativeMix;
+        float fricativeLevel;
+        float tiltPole;
+        float highGain;         // the tilt's gain above its corner
+        float envelope;
+    };
+
+    /** Excitation through the cascade, plus the fricative band, through the tilt and envelope into
+        the outputs. The channels run side by side in one pass (each with its own state), so their
+        recursions overlap in the processor. */
+    template <int channels>
+    void mixChannels (Resonator (&resonators)[2][voiceResonators], BandPass (&fricatives)[2], float (&tiltStates)[2],
+                      float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
+                      const float (&noise)[2][voiceMaxChunk], int n, const ChunkMix& m) noexcept
+    {
+        // Local copies: the outputs could alias the members, which would keep the state in memory.
+        Resonator r[(size_t) channels][voiceResonators];
+        BandPass fricative[(size_t) channels];
+        float tilt[(size_t) channels];
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int j = 0; j < voiceResonators; ++j)
+                r[ch][j] = resonators[ch][j];
+            fricative[ch] = fricatives[ch];
+            tilt[ch] = tiltStates[ch];
+        }
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float y = m.excitationGain * (m.voicing * excitation[ch][i]) + m.noiseGain * noise[ch][i];
+                for (int j = 0; j < voiceResonators; ++j)
+                    y = r[ch][j].process (y);
+                const float f = fricative[ch].process (noise[ch][i]);
+                const float s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
+                const float lp = s + m.tiltPole * (tilt[ch] - s);
+                tilt[ch] = lp;
+                outs[ch][i] += (lp + m.highGain * (s - lp)) * m.envelope;
+            }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int j = 0; j < voiceResonators; ++j)
+                resonators[ch][j] = r[ch][j];
+            fricatives[ch] = fricative[ch];
+            tiltStates[ch] = tilt[ch];
+        }
+    }
 }
 
 FormantVoice::FormantVoice()
@@ -195,36 +249,27 @@ void FormantVoice::buildSegments (const SyllableRecord& syllable, float duration
         const PhonemeRow& row = phonemeRow (p);
         const float base = row.durationMs * 0.001f * inv * sampleRate;
 
-        switch (row.kind)
+        if (row.kind == PhonemeKind::vowel)
         {
-            case PhonemeKind::vowel:
-            {
-                float d = marks[i] == 1 ? base * longVowelFactor : marks[i] == 2 ? base * shortVowelFactor : base;
-                if (syllable.accent != 0)
-                    d *= accentFactor;
-                append (p, SegmentPart::steady, 0, 1, holdMode && ! holdMarked, d);
-                break;
-            }
-
-            case PhonemeKind::voicelessPlosive:
-            case PhonemeKind::voicedPlosive:
-            {
-                const uint8_t v = neighbouringVowel (i);
-                append (p, SegmentPart::closure, v, 0, false, closureFactor * base);
-                append (p, SegmentPart::burst, v, 0, false, std::max (burstFactor * base, minBurstSeconds * sampleRate));
-                if (row.kind == PhonemeKind::voicelessPlosive && i + 1 < count && isVowelPhoneme (codes[i + 1]))
-                    append (p, SegmentPart::aspiration, v, 0, false, aspirationSeconds * sampleRate * inv);
-                break;
-            }
-
-            default:
-            {
-                const bool holdsHere = holdMode && ! holdMarked
-                                    && (row.kind == PhonemeKind::nasal || row.kind == PhonemeKind::liquid)
-                                    && i == count - 1;
-                append (p, SegmentPart::steady, neighbouringVowel (i), 0, holdsHere, base);
-                break;
-            }
+            float d = marks[i] == 1 ? base * longVowelFactor : marks[i] == 2 ? base * shortVowelFactor : base;
+            if (syllable.accent != 0)
+                d *= accentFactor;
+            append (p, SegmentPart::steady, 0, 1, holdMode && ! holdMarked, d);
+        }
+        else if (row.kind == PhonemeKind::voicelessPlosive || row.kind == PhonemeKind::voicedPlosive)
+        {
+            const uint8_t v = neighbouringVowel (i);
+            append (p, SegmentPart::closure, v, 0, false, closureFactor * base);
+            append (p, SegmentPart::burst, v, 0, false, std::max (burstFactor * base, minBurstSeconds * sampleRate));
+            if (row.kind == PhonemeKind::voicelessPlosive && i + 1 < count && isVowelPhoneme (codes[i + 1]))
+                append (p, SegmentPart::aspiration, v, 0, false, aspirationSeconds * sampleRate * inv);
+        }
+        else
+        {
+            const bool holdsHere = holdMode && ! holdMarked
+                                && (row.kind == PhonemeKind::nasal || row.kind == PhonemeKind::liquid)
+                                && i == count - 1;
+            append (p, SegmentPart::steady, neighbouringVowel (i), 0, holdsHere, base);
         }
     }
 
@@ -392,42 +437,31 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
         makeBandPass (noiseFilters[ch], noiseCentre, noiseQ, sampleRate);
     }
 
-    const float tiltPole = std::exp (-twoPi * tiltCornerHz / sampleRate);
-    const float highGain = tiltBaseGain + tiltBrightnessGain * settings.brightness;
-    const float br = settings.breathLevel;
-    const float excitationGain = 1.0f - breathExcitationCut * br;
-    const float noiseGain = breathNoiseGain * br * current.voicing + current.aspiration;
-    const float fricativeMix = 1.0f - breathFricativeCut * br;
-    const float fricativeLevel = fricativeGain * current.noise;
+    const ChunkMix mix { current.voicing,
+                         1.0f - breathExcitationCut * settings.breathLevel,
+                         breathNoiseGain * settings.breathLevel * current.voicing + current.aspiration,
+                         1.0f - breathFricativeCut * settings.breathLevel,
+                         fricativeGain * current.noise,
+                         std::exp (-twoPi * tiltCornerHz / sampleRate),
+                         tiltBaseGain + tiltBrightnessGain * settings.brightness,
+                         envelope };
 
+    float excitation[2][voiceMaxChunk] {};
+    float noise[2][voiceMaxChunk];
     for (int ch = 0; ch < channels; ++ch)
     {
-        float excitation[voiceMaxChunk] {};
         if (current.voicing > minVoicing)
             carriers[ch].render (settings.carrierSource, ch == 0 ? freqsL : freqsR, amps, count, settings.detuneCents,
-                                 excitation, n, sampleRate);
+                                 excitation[ch], n, sampleRate);
 
         // The left channel draws the first n noise values, the right channel the next n.
-        float noise[voiceMaxChunk];
         for (int i = 0; i < n; ++i)
-            noise[i] = bipolarNoise (noiseState);
-
-        Resonator* r = resonators[ch];
-        BandPass& fricative = noiseFilters[ch];
-        float tilt = tiltState[ch];
-        float* out = ch == 0 ? outL : outR;
-
-        for (int i = 0; i < n; ++i)
-        {
-            float y = excitationGain * (current.voicing * excitation[i]) + noiseGain * noise[i];
-            for (int j = 0; j < voiceResonators; ++j)
-                y = r[j].process (y);
-            const float f = fricative.process (noise[i]);
-            const float s = cascadeGain * y + fricativeMix * (fricativeLevel * f);
-            const float lp = s + tiltPole * (tilt - s);
-            tilt = lp;
-            out[i] += (lp + highGain * (s - lp)) * envelope;
-        }
-        tiltState[ch] = tilt;
+            noise[ch][i] = bipolarNoise (noiseState);
     }
+
+    float* const outs[2] = { outL, outR };
+    if (mono)
+        mixChannels<1> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
+    else
+        mixChannels<2> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
 }
