@@ -52,6 +52,9 @@ namespace
             const auto fields = juce::StringArray::fromTokens (item.trim(), ":", "");
             if (fields.size() != 3)
                 return false;
+            for (const auto& field : fields)
+                if (field.isEmpty() || ! field.containsOnly ("0123456789.+-eE"))
+                    return false;
             const Note note { fields[0].getIntValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue() };
             if (note.key < 0 || note.key > 127 || note.start < 0.0 || note.length <= 0.0)
                 return false;
