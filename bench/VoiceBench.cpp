@@ -95,6 +95,7 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         };
         const ParamSnapshot p = settingsFor (path);
+        set (ParamIndex::bars, 0.0f);   // "Fri": the text loops without rests, so the voice always sounds
         set (ParamIndex::route, (float) p.route);
         set (ParamIndex::source, (float) p.source);
         set (ParamIndex::kor, (float) p.kor);

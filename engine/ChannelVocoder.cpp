@@ -14,6 +14,7 @@ namespace
     constexpr float minAttackMs = 0.5f;
     constexpr float minReleaseMs = 2.0f;
     constexpr float gateSmoothingSeconds = 0.004f;
+    constexpr float secondsPerMs = 0.001f;
     constexpr int lanes = 8;                    // bands processed together
     constexpr int pieceLength = 32;             // samples per pass over the bands
     static_assert (vocoderMaxBands % lanes == 0, "band arrays hold whole groups of lanes");
@@ -163,8 +164,8 @@ __attribute__ ((target_clones ("avx2", "default")))
 void ChannelVocoder::process (const float* modulator, const float* carrierL, const float* carrierR, float* outL, float* outR,
                               int n, float attackMs, float releaseMs, const float* gates, bool freeze) noexcept
 {
-    const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * 0.001f * sampleRate)),
-                            std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * 0.001f * sampleRate)),
+    const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * secondsPerMs * sampleRate)),
+                            std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * secondsPerMs * sampleRate)),
                             1.0f - std::exp (-1.0f / (gateSmoothingSeconds * sampleRate)) };
 
     for (int pos = 0; pos < n; pos += pieceLength)

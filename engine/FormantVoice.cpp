@@ -15,6 +15,7 @@ namespace
     constexpr uint32_t constructedCarrierSeed = 12345u;
 
     // Timing of segments.
+    constexpr float secondsPerMs = 0.001f;
     constexpr float minSpeakingRate = 0.4f;
     constexpr float maxSpeakingRate = 2.5f;
     constexpr float longVowelFactor = 1.35f;          // length mark 1
@@ -247,7 +248,7 @@ void FormantVoice::buildSegments (const SyllableRecord& syllable, float duration
     {
         const uint8_t p = codes[i];
         const PhonemeRow& row = phonemeRow (p);
-        const float base = row.durationMs * 0.001f * inv * sampleRate;
+        const float base = row.durationMs * secondsPerMs * inv * sampleRate;
 
         if (row.kind == PhonemeKind::vowel)
         {
