@@ -27,7 +27,8 @@ namespace
 
     // "Prat": a spoken line rises on the first syllable of a word and falls toward its end.
     constexpr int32_t speechBase = 1;
-    constexpr int32_t speechWordLift = 1;              // on every word whose index mod 3 is 1
+    constexpr int32_t speechWordLift = 1;              // on every word whose index mod speechWordCycle is 1
+    constexpr int32_t speechWordCycle = 3;
     constexpr int32_t speechQuestionLift = 3;
     constexpr int32_t speechAccentLift = 2;
 
@@ -176,7 +177,7 @@ float VoiceEngine::melodyPitch (const ParamSnapshot& params, int32_t syllable, i
             for (int32_t i = std::clamp (syllable, 0, maxSyllables - 1); i > 0 && score->syllables[i].wordStart == 0; --i)
                 ++positionInWord;
 
-            degree = speechBase + (rec.wordIndex % 3 == 1 ? speechWordLift : 0) + (rec.questionEnd != 0 ? speechQuestionLift : 0)
+            degree = speechBase + (rec.wordIndex % speechWordCycle == 1 ? speechWordLift : 0) + (rec.questionEnd != 0 ? speechQuestionLift : 0)
                      + (rec.accent != 0 ? speechAccentLift : 0) - positionInWord;
             break;
         }

@@ -151,7 +151,8 @@ float VoiceEngine::updatePitch (const ParamSnapshot& params, int n) noexcept
         vibratoPhase -= 1.0f;
     p += std::sin (juce::MathConstants<float>::twoPi * vibratoPhase) * ramp * vibratoDepth * params.vibrato;
 
-    const int rootPitchClass = ((params.root % 12) + 12) % 12;
+    constexpr int pitchClasses = 12;
+    const int rootPitchClass = ((params.root % pitchClasses) + pitchClasses) % pitchClasses;
     const float snapped = quantiseToScale (p, rootPitchClass, params.scale);
     p += params.autotune * (snapped - p);
 

@@ -22,6 +22,7 @@ namespace
     constexpr float stammerFloor = 0.45f;            // lowest stutter probability in "Stamning"
     constexpr float stammerActive = 0.001f;          // above this "STAMNING" draws in every mode
     constexpr uint32_t drawMask = 0xFFFFu;           // low 16 bits of a draw give its probability
+    constexpr int drawCountShift = 16;               // the high 16 bits choose the extra items
     constexpr float drawScale = 1.0f / 65535.0f;
 
     constexpr uint32_t shuffleMultiplier = 0x9E3779B1u;   // spreads cycle numbers before the shuffle
@@ -155,7 +156,7 @@ void VoiceEngine::buildPattern (int32_t cycle, const ParamSnapshot& params) noex
                 s = hash32 (s + (uint32_t) j);
                 const float u = (float) (s & drawMask) * drawScale;
                 if (stutterChance > u)
-                    count = base + 1 + (int32_t) ((s >> 16) % extraStutterChoices);
+                    count = base + 1 + (int32_t) ((s >> drawCountShift) % extraStutterChoices);
             }
         }
 

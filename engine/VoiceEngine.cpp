@@ -28,6 +28,7 @@ namespace
     constexpr uint32_t rightCarrierNoiseSeed = 119;
     constexpr float dcBlockerHz = 20.0f;
     constexpr float sibilanceSplitHz = 4500.0f;
+    constexpr float stereoToMono = 0.5f;                 // the input mix is the mean of both channels
     constexpr int minScratchSize = 64;                   // samples; scratch holds a block plus this margin
     constexpr int scratchMargin = 64;
 
@@ -174,7 +175,7 @@ void VoiceEngine::process (juce::AudioBuffer<float>& buffer, const float* inputL
     if (inputLeft != nullptr && params.input == InputMode::micTrack && (size_t) n <= scratch.size())
     {
         for (int i = 0; i < n; ++i)
-            scratch[(size_t) i] = inputRight != nullptr ? (inputLeft[i] + inputRight[i]) * 0.5f : inputLeft[i];
+            scratch[(size_t) i] = inputRight != nullptr ? (inputLeft[i] + inputRight[i]) * stereoToMono : inputLeft[i];
         input = scratch.data();
     }
 
