@@ -1,3 +1,111 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 // Small DSP building blocks shared by the voice and the effects.
+
+/** Smooth saturation: slope 1 at 0, exactly +-1 at +-3 and flat beyond. */
+inline float softClip (float x) noexcept
+{
+    constexpr float limit = 3.0f;   // input level at which the curve reaches full scale
+    x = std::clamp (x, -limit, limit);
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+/** Where a fractional read position falls in a ring of samples. */
+struct RingTap
+{
+    int index;        // the sample at or before the position
+    int next;         // the one after it, wrapping to 0
+    float fraction;   // 0..1 between the two
+};
+
+/** Wraps a read position into a ring of length samples. Positions are kept in double and wrapped
+    on both sides: in single precision a position a hair below 0 plus the length rounds to the
+    length itself (-0.003 + 96000 gives 96000), one sample past the end. */
+inline RingTap wrapReadPosition (double position, int length) noexcept
+{
+    while (position < 0.0)
+        position += length;
+    while (position >= length)
+        position -= length;
+    const int index = (int) position;
+    return { index, index + 1 < length ? index + 1 : 0, (float) (position - index) };
+}
+
+/** Linear interpolation between two neighbouring samples of a ring. */
+inline float readRing (const float* ring, const RingTap& tap) noexcept
+{
+    return ring[tap.index] + (ring[tap.next] - ring[tap.index]) * tap.fraction;
+}
+
+/** One-pole smoother: state is the low-passed value, input minus state the high-passed one. */
+struct OnePole
+{
+    float state = 0.0f;
+    float coeff = 0.0f;
+
+    /** Coefficient for a corner frequency, in single precision as the rest of the audio path. */
+    static float coefficientFor (float cornerHz, double sampleRate) noexcept
+    {
+        return std::exp (-juce::MathConstants<float>::twoPi * cornerHz / (float) sampleRate);
+    }
+
+    void setCorner (float cornerHz, double sampleRate) noexcept { coeff = coefficientFor (cornerHz, sampleRate); }
+
+    /** Low-passed value after one step. */
+    float lowPass (float x) noexcept
+    {
+        state = x + (state - x) * coeff;
+        return state;
+    }
+
+    /** High-passed value after one step. */
+    float highPass (float x) noexcept { return x - lowPass (x); }
+};
+
+/** Damped, saturating feedback comb on a fixed power-of-two ring. */
+struct CombLine
+{
+    static constexpr int length = 8192;               // ring size in samples
+    static constexpr int mask = length - 1;
+    static constexpr float minDelay = 2.0f;           // samples; keeps the read behind the write
+    static constexpr float maxDelay = 8188.0f;        // samples; leaves room for the interpolation tap
+    static constexpr float dampAmount = 0.45f;        // one-pole smoothing of the recirculated tap
+
+    std::vector<float> buffer;
+    int32_t writePos = 0;
+    float delaySamples = 100.0f;
+    float feedback = 0.5f;
+    float dampState = 0.0f;
+
+    /** Sizes and clears the ring (not on the audio thread). */
+    void prepare()
+    {
+        buffer.assign ((size_t) length, 0.0f);
+        writePos = 0;
+        dampState = 0.0f;
+    }
+
+    void setDelay (float samples) noexcept { delaySamples = std::clamp (samples, minDelay, maxDelay); }
+
+    /** Writes one input sample and returns the tap read delaySamples behind it. */
+    float process (float input) noexcept
+    {
+        if (buffer.size() != (size_t) length)
+            return 0.0f;
+
+        const float tap = readRing (buffer.data(), wrapReadPosition (writePos - (double) delaySamples, length));
+
+        dampState += (tap - dampState) * dampAmount;
+        buffer[(size_t) writePos] = softClip (dampState * feedback + input);
+        writePos = (writePos + 1) & mask;
+        return tap;
+    }
+};

@@ -16,8 +16,8 @@ void LookaheadLimiter::prepare (double newSampleRate)
     lookahead = lookaheadSamplesFor (sampleRate);
     delayLeft.assign ((size_t) lookahead + 1, 0.0f);
     delayRight.assign ((size_t) lookahead + 1, 0.0f);
-    attackCoeff = std::exp (-1.0f / (float) (sampleRate * 0.0012));   // 1.2 ms
-    releaseCoeff = std::exp (-1.0f / (float) (sampleRate * 0.16));    // 160 ms
+    attackCoeff = std::exp (-1.0f / (float) (sampleRate * attackSeconds));
+    releaseCoeff = std::exp (-1.0f / (float) (sampleRate * releaseSeconds));
     reset();
 }
 
@@ -37,7 +37,8 @@ float LookaheadLimiter::process (float* left, float* right, int numSamples) noex
     if (numSamples <= 0 || length == 0)
         return largestReduction;
 
-    auto softClip = [] (float y) noexcept
+    // Rounds off what the gain could not catch: nothing leaves beyond knee + softRange.
+    auto clipAboveKnee = [] (float y) noexcept
     {
         const float magnitude = std::abs (y);
         if (magnitude <= knee)
@@ -63,8 +64,8 @@ float LookaheadLimiter::process (float* left, float* right, int numSamples) noex
         if (++writePos >= length)
             writePos = 0;
 
-        left[i] = softClip (delayLeft[(size_t) readPos] * gain);
-        right[i] = softClip (delayRight[(size_t) readPos] * gain);
+        left[i] = clipAboveKnee (delayLeft[(size_t) readPos] * gain);
+        right[i] = clipAboveKnee (delayRight[(size_t) readPos] * gain);
         largestReduction = std::max (largestReduction, 1.0f - gain);
     }
 

@@ -11,6 +11,8 @@ public:
     static constexpr float knee = 0.8f;            // soft clipping starts here
     static constexpr float softRange = 0.18f;      // soft region above the knee: nothing exceeds 0.98
     static constexpr double lookaheadSeconds = 0.0015;
+    static constexpr double attackSeconds = 0.0012;   // time constant of the falling gain
+    static constexpr double releaseSeconds = 0.16;    // of the rising gain and the envelope's decay
 
     void prepare (double newSampleRate);
     void reset() noexcept;

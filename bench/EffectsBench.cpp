@@ -1,0 +1,143 @@
+#include <benchmark/benchmark.h>
+
+#include "engine/VoiceEngine.h"
+#include "processor/RostverkProcessor.h"
+
+#include <memory>
+#include <vector>
+
+// Real-time factor of the effect chain, effect by effect and whole, and of the processor with the
+// default sound and with the heaviest configuration. The "realtime" counter is seconds of audio
+// rendered per second of CPU time on one core.
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    ParamSnapshot everyEffectOff()
+    {
+        ParamSnapshot p;
+        p.rummix = 0.0f;
+        p.width = 0.0f;
+        p.tone = HornFilter::off;
+        return p;
+    }
+
+    void everyEffectOn (ParamSnapshot& p)
+    {
+        p.drive = 0.5f;
+        p.ring = 0.5f;
+        p.crush = 0.3f;
+        p.tone = HornFilter::tinPipe;
+        p.tonemix = 0.8f;
+        p.korn = 0.8f;
+        p.ekomix = 0.5f;
+        p.ekofb = 0.7f;
+        p.rummix = 0.6f;
+        p.rumsize = 0.8f;
+        p.shimmer = 0.6f;
+        p.plat = 0.6f;
+        p.width = 0.6f;
+    }
+
+    struct ChainSetting
+    {
+        const char* name;
+        void (*apply) (ParamSnapshot&);
+    };
+
+    const ChainSetting chainSettings[] = {
+        { "stages always on: DC blocker, volume, limiter", [] (ParamSnapshot&) {} },
+        { "drive", [] (ParamSnapshot& p) { p.drive = 0.5f; } },
+        { "ring", [] (ParamSnapshot& p) { p.ring = 0.5f; } },
+        { "crush", [] (ParamSnapshot& p) { p.crush = 0.5f; } },
+        { "horn Megafon", [] (ParamSnapshot& p) { p.tone = HornFilter::megaphone; } },
+        { "horn Radio", [] (ParamSnapshot& p) { p.tone = HornFilter::radio; } },
+        { "horn Plåtrör", [] (ParamSnapshot& p) { p.tone = HornFilter::tinPipe; } },
+        { "grains", [] (ParamSnapshot& p) { p.korn = 1.0f; } },
+        { "echo", [] (ParamSnapshot& p) { p.ekomix = 0.5f; } },
+        { "room", [] (ParamSnapshot& p) { p.rummix = 0.5f; } },
+        { "room with shimmer", [] (ParamSnapshot& p) { p.rummix = 0.5f; p.shimmer = 1.0f; } },
+        { "room with plate", [] (ParamSnapshot& p) { p.rummix = 0.5f; p.plat = 1.0f; } },
+        { "width", [] (ParamSnapshot& p) { p.width = 1.0f; } },
+        { "full chain", everyEffectOn },
+    };
+
+    void effectChain (benchmark::State& state)
+    {
+        const auto& setting = chainSettings[state.range (0)];
+        auto engine = std::make_unique<VoiceEngine>();
+        engine->prepare (rate, block);
+        ParamSnapshot p = everyEffectOff();
+        setting.apply (p);
+
+        std::vector<float> input ((size_t) block), left ((size_t) block), right ((size_t) block);
+        uint32_t seed = 12345;
+        for (auto& s : input)
+            s = 0.5f * bipolarNoise (seed);
+
+        for (auto _ : state)
+        {
+            std::copy (input.begin(), input.end(), left.begin());
+            std::copy (input.begin(), input.end(), right.begin());
+            benchmark::DoNotOptimize (engine->processEffects (left.data(), right.data(), block, p, 120.0));
+            benchmark::ClobberMemory();
+        }
+
+        state.SetLabel (setting.name);
+        state.counters["realtime"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    BENCHMARK (effectChain)->DenseRange (0, (int) std::size (chainSettings) - 1);
+
+    // ---------------------------------------------------------------------------------------------
+
+    void setParameter (RostverkProcessor& processor, int index, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (getParamDescriptors()[index].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    /** The whole processor with a key held: the default sound as loaded, or the heaviest
+        configuration (vocoder, 4-note supersaw, every effect with grains and shimmer) speaking
+        its text without rests. */
+    void processorWithChain (benchmark::State& state)
+    {
+        constexpr int processorBlock = 128;
+        const bool heaviest = state.range (0) != 0;
+        auto processor = std::make_unique<RostverkProcessor>();
+        if (heaviest)
+        {
+            namespace P = ParamIndex;
+            const std::pair<int, float> values[] = {
+                { P::bars, 0.0f }, { P::route, 1.0f }, { P::source, 2.0f }, { P::kor, 6.0f }, { P::bands, 40.0f },
+                { P::flfo, 0.5f }, { P::bandrytm, 0.5f },
+                { P::drive, 0.5f }, { P::ring, 0.5f }, { P::crush, 0.3f }, { P::tone, 4.0f }, { P::tonemix, 0.8f },
+                { P::korn, 0.8f }, { P::ekomix, 0.5f }, { P::ekofb, 0.7f }, { P::rummix, 0.6f }, { P::rumsize, 0.8f },
+                { P::shimmer, 0.6f }, { P::plat, 0.6f }, { P::width, 0.6f },
+            };
+            for (const auto& [index, value] : values)
+                setParameter (*processor, index, value);
+        }
+        processor->setPlayConfigDetails (2, 2, rate, processorBlock);
+        processor->prepareToPlay (rate, processorBlock);
+
+        juce::AudioBuffer<float> buffer (2, processorBlock);
+        juce::MidiBuffer keyDown, none;
+        keyDown.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        bool first = true;
+        for (auto _ : state)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, first ? keyDown : none);
+            first = false;
+            benchmark::ClobberMemory();
+        }
+
+        state.SetLabel (heaviest ? "heaviest: vocoder, 4-note supersaw, every effect, grains, shimmer" : "default sound");
+        state.counters["realtime"] = benchmark::Counter (processorBlock / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    BENCHMARK (processorWithChain)->Arg (0)->Arg (1);
+}
