@@ -1,5 +1,7 @@
 #include "CarrierBank.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -144,7 +146,7 @@ void CarrierBank::prepare (float phaseOffset, uint32_t noiseSeed) noexcept
 
 // Where the processor has AVX2 the supersaw takes its eight oscillators per instruction; the
 // arithmetic is the same in both versions (no fused multiply-add).
-__attribute__ ((target_clones ("avx2", "default")))
+ROSTVERK_WIDE_LANES
 void CarrierBank::render (int source, const float* freqs, const float* amps, int count, float detuneCents,
                           float* out, int n, float sampleRate) noexcept
 {

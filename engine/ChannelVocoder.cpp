@@ -1,5 +1,7 @@
 #include "ChannelVocoder.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,7 +162,7 @@ void ChannelVocoder::setup (int bands, float newFormantRatio, float newSharp) no
 // The band lanes are independent: a processor with AVX2 takes eight bands per instruction, others
 // four. The arithmetic of each band is the same in both versions (no fused multiply-add), so the
 // output does not depend on the machine.
-__attribute__ ((target_clones ("avx2", "default")))
+ROSTVERK_WIDE_LANES
 void ChannelVocoder::process (const float* modulator, const float* carrierL, const float* carrierR, float* outL, float* outR,
                               int n, float attackMs, float releaseMs, const float* gates, bool freeze) noexcept
 {
