@@ -58,9 +58,9 @@ void RostverkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = buffer.getNumSamples();
 
     HostTransport transport;
-    if (auto* playHead = getPlayHead())
+    if (auto* head = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = head->getPosition())
         {
             if (const auto bpm = position->getBpm())
                 transport.bpm = *bpm;

@@ -62,8 +62,8 @@ TEST_P (EverySound, RendersWithoutAllocationNanOrAPeakOverTheLimitersCeiling)
     EXPECT_TRUE (std::isfinite (p.gainReduction.load())) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P (FactoryBank, EverySound, ::testing::Range (0, numFactorySounds),
-                          [] (const ::testing::TestParamInfo<int>& info)
+INSTANTIATE_TEST_SUITE_P (FactorySounds, EverySound, ::testing::Range (0, numFactorySounds),
+                          [] (const ::testing::TestParamInfo<int>& sound)
                           {
-                              return "Sound" + std::to_string (info.param);
+                              return "Sound" + std::to_string (sound.param);
                           });
