@@ -257,16 +257,22 @@ namespace
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         bool finite = true;
-        for (int block = 0; block < 20; ++block)
+        float peak = 0.0f;
+        for (int block = 0; block < 100; ++block)
         {
             buffer.clear();
             plugin.processBlock (buffer, midi);
             midi.clear();
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 512; ++i)
-                    finite = finite && std::isfinite (buffer.getSample (c, i)) && std::abs (buffer.getSample (c, i)) <= 0.98f;
+                {
+                    const float s = buffer.getSample (c, i);
+                    finite = finite && std::isfinite (s) && std::abs (s) <= 0.98f;
+                    peak = std::max (peak, std::abs (s));
+                }
         }
         check (finite, "audio blocks are finite and under the ceiling");
+        check (peak > 0.01f, "a held key makes the instrument speak, peak " + juce::String (peak));
         plugin.releaseResources();
     }
 

@@ -3,6 +3,7 @@
 #include "ProcessorHarness.h"
 
 #include <cmath>
+#include <optional>
 
 TEST (Processor, AnswersTheFrameworksQuestions)
 {
@@ -192,4 +193,25 @@ TEST (Processor, OnScreenKeyboardIsMergedIntoTheBlock)
         if (metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 64)
             ++noteOns;
     EXPECT_EQ (noteOns, 1);
+}
+
+TEST (Processor, HostValuesThatAreMissingKeepTheirDefaults)
+{
+    struct Case { bool hasPosition; std::optional<double> bpm; double expectedTempo; };
+    const Case cases[] = {
+        { true, 90.0, 90.0 },              // tempo given, no position: the tempo is taken
+        { true, std::nullopt, 120.0 },     // no tempo: 120
+        { false, std::nullopt, 120.0 },    // a play head that gives no position at all
+        { true, 1000.0, 300.0 },           // the engine clamps what it is given
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.playHead.hasPosition = c.hasPosition;
+        h.playHead.info = {};
+        if (c.bpm)
+            h.playHead.info.setBpm (*c.bpm);
+        h.runBlock (256);
+        EXPECT_DOUBLE_EQ (h.processor->engine.tempo, c.expectedTempo) << (c.bpm ? *c.bpm : -1.0);
+    }
 }
