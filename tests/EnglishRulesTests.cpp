@@ -9,21 +9,9 @@ using namespace Phoneme;
 
 namespace
 {
-    struct WordCase
-    {
-        const char* word;   // UTF-8
-        std::string expected;
-    };
-
     void expectWords (const WordCase* begin, const WordCase* end)
     {
-        for (auto* c = begin; c != end; ++c)
-        {
-            const auto word = utf8 (c->word);
-            const PhonemeList list = englishToPhonemes (word);
-            EXPECT_EQ (describe (list), c->expected) << c->word;
-            EXPECT_TRUE (isWellFormed (list, word.length())) << c->word;
-        }
+        ::expectWords ([] (const juce::String& word) { return englishToPhonemes (word); }, begin, end, true);
     }
 }
 

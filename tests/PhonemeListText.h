@@ -73,3 +73,26 @@ inline ::testing::AssertionResult isWellFormed (const PhonemeList& list, int wor
     }
     return ::testing::AssertionSuccess();
 }
+
+/** One word of a letter-rule table with its expected phonemes. */
+struct WordCase
+{
+    const char* word;   // UTF-8
+    std::string expected;
+};
+
+/** Reads each word with the given letter rules and checks its phonemes and their positions. */
+template <typename Rules>
+void expectWords (Rules&& rules, const WordCase* begin, const WordCase* end, bool diphthongsAllowed)
+{
+    for (auto* c = begin; c != end; ++c)
+    {
+        const auto word = juce::String::fromUTF8 (c->word);
+        const PhonemeList list = rules (word);
+        EXPECT_EQ (describe (list), c->expected) << c->word;
+        EXPECT_TRUE (isWellFormed (list, word.length())) << c->word;
+        if (! diphthongsAllowed)
+            for (int q = 0; q < list.size(); ++q)
+                EXPECT_FALSE (list.secondHalf[(size_t) q]) << c->word << ": no diphthongs in these rules";
+    }
+}

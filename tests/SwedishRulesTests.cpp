@@ -9,23 +9,9 @@ using namespace Phoneme;
 
 namespace
 {
-    struct WordCase
-    {
-        const char* word;   // UTF-8
-        std::string expected;
-    };
-
     void expectWords (const WordCase* begin, const WordCase* end)
     {
-        for (auto* c = begin; c != end; ++c)
-        {
-            const auto word = utf8 (c->word);
-            const PhonemeList list = swedishToPhonemes (word);
-            EXPECT_EQ (describe (list), c->expected) << c->word;
-            EXPECT_TRUE (isWellFormed (list, word.length())) << c->word;
-            for (int q = 0; q < list.size(); ++q)
-                EXPECT_FALSE (list.secondHalf[(size_t) q]) << c->word << ": Swedish has no diphthongs";
-        }
+        ::expectWords ([] (const juce::String& word) { return swedishToPhonemes (word); }, begin, end, false);
     }
 }
 
