@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1   # debug builds of another clone of the tree may share the cache
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target ROSTVERK_Standalone ROSTVERK_VST3
 

@@ -8,6 +8,7 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1   # debug builds of another clone of the tree may share the cache
 
 configure_and_build() {
   local dir=$1 target=$2; shift 2
