@@ -24,21 +24,23 @@ namespace
         return p;
     }
 
+    namespace P = ParamIndex;
+
+    // The heaviest chain: every effect on, grains and shimmer included (plain parameter values).
+    const std::pair<int, float> everyEffect[] = {
+        { P::drive, 0.5f }, { P::ring, 0.5f }, { P::crush, 0.3f }, { P::tone, 4.0f }, { P::tonemix, 0.8f },
+        { P::korn, 0.8f }, { P::ekomix, 0.5f }, { P::ekofb, 0.7f }, { P::rummix, 0.6f }, { P::rumsize, 0.8f },
+        { P::shimmer, 0.6f }, { P::plat, 0.6f }, { P::width, 0.6f },
+    };
+
     void everyEffectOn (ParamSnapshot& p)
     {
-        p.drive = 0.5f;
-        p.ring = 0.5f;
-        p.crush = 0.3f;
-        p.tone = HornFilter::tinPipe;
-        p.tonemix = 0.8f;
-        p.korn = 0.8f;
-        p.ekomix = 0.5f;
-        p.ekofb = 0.7f;
-        p.rummix = 0.6f;
-        p.rumsize = 0.8f;
-        p.shimmer = 0.6f;
-        p.plat = 0.6f;
-        p.width = 0.6f;
+        float raw[numParams];
+        for (int i = 0; i < numParams; ++i)
+            raw[i] = getParamDescriptors()[i].defaultValue;
+        for (const auto& [index, value] : everyEffect)
+            raw[index] = value;
+        p = makeParamSnapshot (raw);
     }
 
     struct ChainSetting
@@ -109,15 +111,13 @@ namespace
         auto processor = std::make_unique<RostverkProcessor>();
         if (heaviest)
         {
-            namespace P = ParamIndex;
-            const std::pair<int, float> values[] = {
+            const std::pair<int, float> vocoderChord[] = {
                 { P::bars, 0.0f }, { P::route, 1.0f }, { P::source, 2.0f }, { P::kor, 6.0f }, { P::bands, 40.0f },
                 { P::flfo, 0.5f }, { P::bandrytm, 0.5f },
-                { P::drive, 0.5f }, { P::ring, 0.5f }, { P::crush, 0.3f }, { P::tone, 4.0f }, { P::tonemix, 0.8f },
-                { P::korn, 0.8f }, { P::ekomix, 0.5f }, { P::ekofb, 0.7f }, { P::rummix, 0.6f }, { P::rumsize, 0.8f },
-                { P::shimmer, 0.6f }, { P::plat, 0.6f }, { P::width, 0.6f },
             };
-            for (const auto& [index, value] : values)
+            for (const auto& [index, value] : vocoderChord)
+                setParameter (*processor, index, value);
+            for (const auto& [index, value] : everyEffect)
                 setParameter (*processor, index, value);
         }
         processor->setPlayConfigDetails (2, 2, rate, processorBlock);

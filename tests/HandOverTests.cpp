@@ -21,14 +21,6 @@ namespace
         return score;
     }
 
-    juce::String repeated (const char* piece, int times)   // piece in UTF-8
-    {
-        std::string text;
-        for (int n = 0; n < times; ++n)
-            text += piece;
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
-    }
-
     // A processor that has played its first block (which takes the sound's own Score) and reads
     // its text by Swedish rules.
     class HandOver : public ::testing::Test

@@ -137,3 +137,12 @@ inline ::testing::AssertionResult keepsScoreInvariants (const Score& score, cons
     }
     return ::testing::AssertionSuccess();
 }
+
+/** A UTF-8 piece of text repeated, as one string. */
+inline juce::String repeated (const char* piece, int times)
+{
+    std::string text;
+    for (int n = 0; n < times; ++n)
+        text += piece;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}

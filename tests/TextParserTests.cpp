@@ -28,14 +28,6 @@ namespace
         return p;
     }
 
-    juce::String repeated (const char* piece, int times)   // piece in UTF-8
-    {
-        std::string text;
-        for (int n = 0; n < times; ++n)
-            text += piece;
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
-    }
-
     struct TextCase
     {
         const char* text;   // UTF-8
