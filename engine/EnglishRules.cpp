@@ -170,32 +170,10 @@ namespace
 
 PhonemeList englishToPhonemes (const CodePoints& word)
 {
-    PhonemeList list;
-    for (int position = 0; position < word.size();)
-    {
-        if (const int read = applyFirstGroupRule (std::begin (vowelGroups), std::end (vowelGroups), word, position, list))
-        {
-            position += read;
-            continue;
-        }
-
-        if (isVowel (word[position]))
-        {
-            appendVowel (word, position, list);
-            ++position;
-            continue;
-        }
-
-        if (const int read = applyFirstGroupRule (std::begin (consonantGroups), std::end (consonantGroups), word, position, list))
-        {
-            position += read;
-            continue;
-        }
-
-        appendSingleConsonant (word, position, list);
-        position += singleLetterAdvance (word, position);
-    }
-    return list;
+    const LetterRuleSet english { std::begin (vowelGroups), std::end (vowelGroups),
+                                  std::begin (consonantGroups), std::end (consonantGroups),
+                                  appendVowel, appendSingleConsonant };
+    return readWord (word, english);
 }
 
 PhonemeList englishToPhonemes (const juce::String& word)

@@ -105,6 +105,21 @@ inline int singleLetterAdvance (const CodePoints& word, int position) noexcept
     return word[position + 1] == word[position] ? 2 : 1;
 }
 
+/** One language's letter rules in the order the word reader tries them at each position: its
+    vowel groups (none in Swedish), a single vowel, its consonant groups, a single consonant. */
+struct LetterRuleSet
+{
+    const LetterGroupRule* vowelGroupsBegin;
+    const LetterGroupRule* vowelGroupsEnd;
+    const LetterGroupRule* consonantGroupsBegin;
+    const LetterGroupRule* consonantGroupsEnd;
+    void (*appendVowel) (const CodePoints& word, int position, PhonemeList& list);
+    void (*appendSingleConsonant) (const CodePoints& word, int position, PhonemeList& list);
+};
+
+/** Reads a word from its first letter to its last by one language's rules. */
+PhonemeList readWord (const CodePoints& word, const LetterRuleSet& rules);
+
 PhonemeList swedishToPhonemes (const CodePoints& word);
 PhonemeList swedishToPhonemes (const juce::String& word);
 

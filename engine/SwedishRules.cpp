@@ -187,28 +187,42 @@ bool appendPlainLetter (const PlainLetter* begin, const PlainLetter* end, juce::
     return false;
 }
 
-PhonemeList swedishToPhonemes (const CodePoints& word)
+PhonemeList readWord (const CodePoints& word, const LetterRuleSet& rules)
 {
     PhonemeList list;
     for (int position = 0; position < word.size();)
     {
-        if (isVowel (word[position]))
-        {
-            appendVowel (word, position, list);
-            ++position;
-            continue;
-        }
-
-        if (const int read = applyFirstGroupRule (std::begin (consonantGroups), std::end (consonantGroups), word, position, list))
+        if (const int read = applyFirstGroupRule (rules.vowelGroupsBegin, rules.vowelGroupsEnd, word, position, list))
         {
             position += read;
             continue;
         }
 
-        appendSingleConsonant (word, position, list);
+        if (isVowel (word[position]))
+        {
+            rules.appendVowel (word, position, list);
+            ++position;
+            continue;
+        }
+
+        if (const int read = applyFirstGroupRule (rules.consonantGroupsBegin, rules.consonantGroupsEnd, word, position, list))
+        {
+            position += read;
+            continue;
+        }
+
+        rules.appendSingleConsonant (word, position, list);
         position += singleLetterAdvance (word, position);
     }
     return list;
+}
+
+PhonemeList swedishToPhonemes (const CodePoints& word)
+{
+    // Swedish reads its vowels one letter at a time: no vowel groups.
+    const LetterRuleSet swedish { nullptr, nullptr, std::begin (consonantGroups), std::end (consonantGroups),
+                                  appendVowel, appendSingleConsonant };
+    return readWord (word, swedish);
 }
 
 PhonemeList swedishToPhonemes (const juce::String& word)

@@ -92,7 +92,9 @@ void expectWords (Rules&& rules, const WordCase* begin, const WordCase* end, boo
         EXPECT_EQ (describe (list), c->expected) << c->word;
         EXPECT_TRUE (isWellFormed (list, word.length())) << c->word;
         if (! diphthongsAllowed)
+        {
             for (int q = 0; q < list.size(); ++q)
                 EXPECT_FALSE (list.secondHalf[(size_t) q]) << c->word << ": no diphthongs in these rules";
+        }
     }
 }
