@@ -9,8 +9,6 @@
 namespace
 {
     constexpr float semitonesPerOctave = 12.0f;
-    constexpr float referencePitch = 69.0f;        // MIDI note of the reference frequency
-    constexpr float referenceHz = 440.0f;
     constexpr float lowestDetectedHz = 40.0f;      // detected frequencies below this read as this
 
     constexpr float contourRampRate = 4.0f;        // per second: the contour is complete 0.25 s after a trigger
@@ -47,11 +45,6 @@ namespace
     };
     constexpr int32_t numChordShapes = (int32_t) (sizeof (chordShapes) / sizeof (chordShapes[0]));
     constexpr int32_t chordFromHeldKeys = 9;    // "Tangenter"
-
-    float pitchToHz (float pitch) noexcept
-    {
-        return referenceHz * std::exp2 ((pitch - referencePitch) / semitonesPerOctave);
-    }
 
     ChordShape chordFor (const VoiceEngine& engine, int32_t kor) noexcept
     {

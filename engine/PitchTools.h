@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "ParamSnapshot.h"
@@ -13,6 +14,15 @@ namespace MelodyMode
 }
 
 inline constexpr int maxChordNotes = 4;   // the sung note and up to three chord notes
+
+inline constexpr float referencePitch = 69.0f;   // MIDI note of the reference frequency
+inline constexpr float referenceHz = 440.0f;
+
+/** Frequency in Hz of a fractional MIDI note number. */
+inline float pitchToHz (float pitch) noexcept
+{
+    return referenceHz * std::exp2 ((pitch - referencePitch) / 12.0f);
+}
 
 /** The pitch snapped to the nearest degree of a scale (or the next octave's root) above
     rootPitchClass; of two equally near degrees the lower wins. Pitches are MIDI note numbers. */

@@ -25,11 +25,6 @@ namespace
     constexpr float sibilanceMinLevel = 0.001f;
     constexpr float sibilanceGain = 0.8f;
 
-    float noteToHz (float pitch) noexcept
-    {
-        return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
-    }
-
     /** The band gates of a Euclidean rhythm of hits in 16 sixteenths, three sixteenths ahead from
         one band to the next; a closed band keeps 1 - depth. */
     void makeBandGates (float (&gates)[vocoderMaxBands], int32_t sixteenthStep, int32_t hits, float depth) noexcept
@@ -92,7 +87,7 @@ void VoiceEngine::render (float* left, float* right, const float* input, int sta
         else
         {
             float unusedRight[chunkLength];
-            const float f = noteToHz (pitch);
+            const float f = pitchToHz (pitch);
             const float one = 1.0f;
             VoiceSettings plain = settings;
             plain.carrierSource = CarrierSource::saw;
