@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ParamTable.h"
+#include "engine/params/ParamTable.h"
 
 /** One factory sound: its voice group, name, phrase and the parameters it sets (plain values). */
 struct FactoryPreset

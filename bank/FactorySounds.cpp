@@ -1,4 +1,4 @@
-#include "FactoryBank.h"
+#include "bank/FactoryBank.h"
 
 #include <algorithm>
 #include <cstring>

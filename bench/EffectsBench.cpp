@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/VoiceEngine.h"
+#include "engine/clock/VoiceEngine.h"
 #include "processor/RostverkProcessor.h"
 
 #include <memory>

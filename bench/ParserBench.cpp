@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/ParamTable.h"
-#include "engine/TextParser.h"
+#include "engine/params/ParamTable.h"
+#include "engine/text/TextParser.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/PhonemeTable.h"
-#include "engine/VoiceEngine.h"
+#include "engine/text/PhonemeTable.h"
+#include "engine/clock/VoiceEngine.h"
 #include "processor/RostverkProcessor.h"
 
 #include <cmath>

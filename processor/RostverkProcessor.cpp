@@ -1,4 +1,4 @@
-#include "RostverkProcessor.h"
+#include "processor/RostverkProcessor.h"
 
 #include "bank/FactoryBank.h"
 

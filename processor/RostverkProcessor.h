@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/ParamTable.h"
-#include "engine/Score.h"
-#include "engine/VoiceEngine.h"
+#include "engine/params/ParamTable.h"
+#include "engine/text/Score.h"
+#include "engine/clock/VoiceEngine.h"
 
 /** State snapshots, newest last. */
 using UndoHistory = std::deque<juce::MemoryBlock>;

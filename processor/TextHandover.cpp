@@ -1,6 +1,6 @@
-#include "RostverkProcessor.h"
+#include "processor/RostverkProcessor.h"
 
-#include "engine/TextParser.h"
+#include "engine/text/TextParser.h"
 #include "platform/Platform.h"
 
 bool RostverkProcessor::textIsEnglish() const noexcept

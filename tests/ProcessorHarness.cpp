@@ -1,4 +1,4 @@
-#include "ProcessorHarness.h"
+#include "tests/ProcessorHarness.h"
 
 #include <cmath>
 

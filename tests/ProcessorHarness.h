@@ -2,7 +2,7 @@
 
 #include "processor/RostverkProcessor.h"
 
-#include "AllocationCounter.h"
+#include "tests/AllocationCounter.h"
 
 #include <memory>
 #include <optional>

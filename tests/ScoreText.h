@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/PhonemeTable.h"
-#include "engine/Score.h"
+#include "engine/text/PhonemeTable.h"
+#include "engine/text/Score.h"
 
 #include <juce_core/juce_core.h>
 

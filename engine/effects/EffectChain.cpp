@@ -1,0 +1,175 @@
+#include "engine/clock/VoiceEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The effect chain, last stage of every block: drive, ring modulator, bit crusher, horn filter,
+// grain cloud, DC blocker, echo, room (sheet-metal comb and shimmer reverb), width, volume and
+// the look-ahead limiter, in that order and in place on both channels.
+
+namespace
+{
+    constexpr float stageThreshold = 0.001f;   // a stage whose amount is at or below this is off
+
+    constexpr float driveGainByAmount = 8.0f;      // input gain 1 + 8 * drive into the soft clip
+    constexpr float driveMakeUpByAmount = 2.5f;    // output gain 1 / (1 + 2.5 * drive)
+    constexpr float driveOutputGain = 1.6f;
+
+    constexpr float ringDepthGain = 1.3f;          // the modulated part at full `ring`
+
+    constexpr float crushBitsAtZero = 14.0f;       // quantisation levels 2^(14 - 11 * crush)
+    constexpr float crushBitsRange = 11.0f;
+    constexpr float crushHoldByAmount = 24.0f;     // hold rate 1 / (1 + 24 * crush^2)
+
+    constexpr float echoTone = 0.55f;
+    constexpr float echoWowDepth = 0.15f;
+    constexpr float echoMaxFeedback = 0.7f;
+
+    constexpr float plateResonanceHz[2] = { 147.0f, 163.0f };   // left and right comb tunings
+    constexpr float plateFeedbackBase = 0.6f;      // comb feedback clamp(0.6 + 0.35 * plat, 0, 1) * 0.42 + 0.55
+    constexpr float plateFeedbackByAmount = 0.35f;
+    constexpr float plateFeedbackScale = 0.42f;
+    constexpr float plateFeedbackOffset = 0.55f;
+    constexpr float plateMixScale = 0.5f;          // the comb's share at full `plat`
+
+    constexpr double sixteenthsPerBeat = 4.0;
+    constexpr double secondsPerMinute = 60.0;
+
+    /** Non-finite samples become silence, so that one bad input sample cannot lodge in the
+        feedback paths of the echo, the room or the limiter's envelope for good. */
+    void silenceNonFinite (float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+float VoiceEngine::processEffects (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm) noexcept
+{
+    const int n = std::max (0, numSamples);
+
+    tempo = bpm;
+    sixteenthPosition += n / sampleRate * bpm / secondsPerMinute * sixteenthsPerBeat;
+    sixteenthStep = (int32_t) sixteenthPosition;
+
+    silenceNonFinite (left, n);
+    silenceNonFinite (right, n);
+
+    if (p.drive > stageThreshold)
+    {
+        const float k = 1.0f + driveGainByAmount * p.drive;
+        const float g = 1.0f / (1.0f + driveMakeUpByAmount * p.drive) * driveOutputGain;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = softClip (k * left[i]) * g;
+            right[i] = softClip (k * right[i]) * g;
+        }
+    }
+
+    if (p.ring > stageThreshold)
+    {
+        const float increment = p.ringhz / (float) sampleRate;
+        const float wet = p.ring * ringDepthGain;
+        const float dry = 1.0f - p.ring;
+        for (int i = 0; i < n; ++i)
+        {
+            ringPhase += increment;
+            if (ringPhase > 1.0f)
+                ringPhase -= 1.0f;
+            const float m = std::sin (juce::MathConstants<float>::twoPi * ringPhase);
+            left[i] = m * left[i] * wet + dry * left[i];
+            right[i] = m * right[i] * wet + dry * right[i];
+        }
+    }
+
+    if (p.crush >= stageThreshold)
+    {
+        const float levels = std::exp2 (crushBitsAtZero - crushBitsRange * p.crush);
+        const float rate = 1.0f / (1.0f + crushHoldByAmount * p.crush * p.crush);
+        for (int i = 0; i < n; ++i)
+        {
+            crushPhase += rate;
+            if (crushPhase >= 1.0f)
+            {
+                crushPhase -= 1.0f;
+                crushHold[0] = left[i];
+                crushHold[1] = right[i];
+            }
+            left[i] = (float) roundHalfAway (levels * crushHold[0]) / levels;
+            right[i] = (float) roundHalfAway (levels * crushHold[1]) / levels;
+        }
+    }
+
+    hornFilter.process (left, right, n, p.tone, p.tonemix);
+
+    if (p.korn > stageThreshold || grainsRunning)
+    {
+        grainCloud.process (left, right, n, p.korn);
+        grainsRunning = p.korn > stageThreshold;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = dcBlockers[0].highPass (left[i]);
+        right[i] = dcBlockers[1].highPass (right[i]);
+    }
+
+    if (p.ekomix > stageThreshold)
+    {
+        // A block beyond the prepared size (only possible against the processor's contract)
+        // echoes only as far as the send buffer reaches.
+        const int sendLength = std::min (n, (int) scratch.size());
+        for (int i = 0; i < sendLength; ++i)
+            scratch[(size_t) i] = (left[i] + right[i]) * 0.5f;
+        const float delaySeconds = (float) (secondsPerMinute / bpm) * p.ekodivBeats;
+        echo.process (scratch.data(), left, right, sendLength, delaySeconds,
+                      std::min (echoMaxFeedback, p.ekofb), echoTone, echoWowDepth, p.ekomix);
+    }
+
+    if (p.rummix > stageThreshold || p.shimmer > stageThreshold)
+    {
+        if (p.plat > stageThreshold)
+        {
+            const float feedback = std::clamp (plateFeedbackBase + plateFeedbackByAmount * p.plat, 0.0f, 1.0f)
+                                       * plateFeedbackScale + plateFeedbackOffset;
+            for (int c = 0; c < 2; ++c)
+            {
+                plateDelays[c].setDelay ((float) sampleRate / plateResonanceHz[c]);
+                plateDelays[c].feedback = feedback;
+            }
+
+            const float share = p.plat * plateMixScale;
+            for (int i = 0; i < n; ++i)
+            {
+                const float tapL = plateDelays[0].process (left[i]);
+                left[i] += ((tapL + left[i]) * 0.5f - left[i]) * share;
+                const float tapR = plateDelays[1].process (right[i]);
+                right[i] += ((tapR + right[i]) * 0.5f - right[i]) * share;
+            }
+        }
+
+        reverb.process (left, right, n, p.rummix, p.rumsize, p.shimmer);
+    }
+
+    if (p.width > stageThreshold)
+    {
+        const float w = 1.0f + p.width;
+        for (int i = 0; i < n; ++i)
+        {
+            const float mid = (left[i] + right[i]) * 0.5f;
+            const float side = (left[i] - right[i]) * 0.5f * w;
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= p.volGain;
+        right[i] *= p.volGain;
+    }
+
+    gainReduction = limiter.process (left, right, n);
+    return gainReduction;
+}

@@ -1,0 +1,141 @@
+#include "engine/effects/HornFilter.h"
+
+#include "engine/voice/CarrierBank.h"
+
+namespace
+{
+    constexpr float minimumMix = 0.001f;   // below this the colouring is bypassed
+
+    // One colouring: main resonance, the corners of the input band, and the overdrive
+    // shaped = softClip((resonanceWeight * resonance + band) * drive) * outputGain.
+    struct HornVoicing
+    {
+        float centreHz;
+        float q;
+        float highPassHz;
+        float lowPassHz;
+        float resonanceWeight;
+        float drive;
+        float outputGain;
+    };
+
+    constexpr HornVoicing voicings[] = {
+        { 1700.0f, 0.9f, 450.0f, 3800.0f, 1.5f, 3.0f, 0.55f },   // megaphone
+        { 1100.0f, 0.6f, 320.0f, 3300.0f, 0.6f, 1.8f, 0.7f },    // telephone
+        { 1500.0f, 0.5f, 220.0f, 4800.0f, 0.4f, 1.6f, 0.75f },   // radio
+        { 900.0f, 1.2f, 150.0f, 6000.0f, 0.0f, 0.0f, 0.0f },     // tin pipe: resonators instead of overdrive
+    };
+
+    // The tin pipe's second resonance and its two pipe resonators (left, right).
+    constexpr float pipeSecondCentreHz = 2600.0f;
+    constexpr float pipeSecondQ = 3.0f;
+    constexpr float pipeResonanceHz[2] = { 210.0f, 223.0f };
+    constexpr float pipeFeedback = 0.865f;
+    constexpr float pipeFirstWeight = 0.8f;      // main resonance in the pipes' input
+    constexpr float pipeSecondWeight = 0.6f;     // second resonance in the pipes' input
+    constexpr float pipeOutputGain = 0.4f;       // half pipe, half input, then 0.8
+
+    // Radio: amplitude wobble and hiss.
+    constexpr float radioPhaseStep = 0.0002f;    // radians per sample of the wobble phase
+    constexpr float radioWobbleRate = 7.0f;      // the wobble is sin(7 * phase)
+    constexpr float radioWobbleDepth = 0.15f;
+    constexpr float radioHissLevel = 0.004f;
+
+    int voicingIndex (int mode) noexcept
+    {
+        return mode >= HornFilter::megaphone && mode <= HornFilter::radio ? mode - HornFilter::megaphone
+                                                                          : HornFilter::tinPipe - HornFilter::megaphone;
+    }
+}
+
+void HornFilter::prepare (double newSampleRate)
+{
+    sampleRate = (float) newSampleRate;
+    for (auto& pipe : pipes)
+        pipe.prepare();
+    currentMode = -1;
+}
+
+void HornFilter::setMode (int mode) noexcept
+{
+    currentMode = mode;
+    const auto& v = voicings[voicingIndex (mode)];
+    for (int c = 0; c < 2; ++c)
+    {
+        makeBandPass (bandPass[c], v.centreHz, v.q, sampleRate);
+        highPass[c].setCorner (v.highPassHz, sampleRate);
+        lowPass[c].setCorner (v.lowPassHz, sampleRate);
+    }
+
+    if (voicingIndex (mode) == voicingIndex (tinPipe))
+        for (int c = 0; c < 2; ++c)
+        {
+            makeBandPass (bandPass2[c], pipeSecondCentreHz, pipeSecondQ, sampleRate);
+            pipes[c].setDelay (sampleRate / pipeResonanceHz[c]);
+            pipes[c].feedback = pipeFeedback;
+        }
+}
+
+void HornFilter::process (float* left, float* right, int numSamples, int mode, float mix) noexcept
+{
+    if (mode == off || ! (mix >= minimumMix) || numSamples <= 0)
+        return;
+
+    if (mode != currentMode)
+        setMode (mode);
+
+    // Both channels see the same wobble phase at each index: run the left, then rewind.
+    const float phaseAtStart = radioPhase;
+    processChannel (left, numSamples, 0, mix);
+    const float phaseAtEnd = radioPhase;
+    radioPhase = phaseAtStart;
+    processChannel (right, numSamples, 1, mix);
+    radioPhase = phaseAtEnd;
+}
+
+void HornFilter::processChannel (float* samples, int numSamples, int c, float mix) noexcept
+{
+    auto colour = [&] (auto&& shape)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float x = samples[i];
+            const float band = lowPass[c].lowPass (highPass[c].highPass (x));
+            samples[i] = x + (shape (band) - x) * mix;
+        }
+    };
+
+    const auto& v = voicings[voicingIndex (currentMode)];
+    auto overdrive = [this, c, &v] (float band)
+    {
+        return softClip ((v.resonanceWeight * bandPass[c].process (band) + band) * v.drive);
+    };
+
+    if (voicingIndex (currentMode) == voicingIndex (tinPipe))
+    {
+        colour ([this, c] (float band)
+        {
+            const float y2 = bandPass2[c].process (band);
+            const float y1 = bandPass[c].process (band);
+            const float u = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
+            const float tap = pipes[c].process (u);
+            return (tap + u) * pipeOutputGain;
+        });
+    }
+    else if (currentMode == radio)
+    {
+        colour ([&] (float band)
+        {
+            radioPhase += radioPhaseStep;
+            if (radioPhase > juce::MathConstants<float>::twoPi)
+                radioPhase -= juce::MathConstants<float>::twoPi;
+            const float shaped = overdrive (band);
+            const float wobble = 1.0f - radioWobbleDepth + radioWobbleDepth * std::sin (radioWobbleRate * radioPhase);
+            return shaped * wobble * v.outputGain + bipolarNoise (noiseState) * radioHissLevel;
+        });
+    }
+    else
+    {
+        colour ([&] (float band) { return overdrive (band) * v.outputGain; });
+    }
+}

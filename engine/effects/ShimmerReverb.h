@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/effects/DspBlocks.h"
+
+/** A two-grain octave shifter's line: two taps whose read distance shrinks by one sample per
+    sample play the input at twice its speed, under crossfading sine-squared windows. */
+struct DelayLine
+{
+    static constexpr int length = 4096;   // samples
+
+    std::vector<float> buffer;
+    int32_t writePos = 0;
+    float phase = 0.0f;                   // 0..1 through the window
+    float grainLength = 2048.0f;          // samples
+
+    void clear() noexcept;
+
+    /** Writes x and returns the octave-up signal. */
+    float process (float x) noexcept;
+};
+
+// "RUM" with "SHIMMER": the framework's room reverb, with its own output shifted up an octave
+// and fed back into its input one block later.
+class ShimmerReverb
+{
+public:
+    /** Sizes every buffer for blocks of up to maxBlockSize samples and clears the room. */
+    void prepare (double newSampleRate, int maxBlockSize);
+
+    /** Clears the room and the shimmer loop; the filters keep their states. */
+    void reset() noexcept;
+
+    /** Adds the room to both buffers; a block longer than prepared leaves its tail dry. */
+    void process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept;
+
+    double sampleRate = 44100.0;
+    juce::Reverb room;
+    std::vector<float> wetLeft, wetRight;
+    std::vector<float> shimmerLeft, shimmerRight;
+    DelayLine shifters[2];
+    OnePole lowPass[2];
+    OnePole highPass[2];
+};

@@ -1,0 +1,468 @@
+#include "engine/voice/FormantVoice.h"
+
+#include "engine/text/PhonemeTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float leftPhaseOffset = 0.0f;          // start-phase offset of the left carrier bank
+    constexpr float rightPhaseOffset = 0.37f;        // the right bank starts apart from the left one
+    constexpr uint32_t leftNoiseSeed = 0x01234567u;
+    constexpr uint32_t rightNoiseSeed = 0x07654321u;
+    constexpr uint32_t voiceNoiseSeed = 0xABCDEFu;
+    constexpr uint32_t constructedCarrierSeed = 12345u;
+
+    // Timing of segments.
+    constexpr float secondsPerMs = 0.001f;
+    constexpr float minSpeakingRate = 0.4f;
+    constexpr float maxSpeakingRate = 2.5f;
+    constexpr float longVowelFactor = 1.35f;          // length mark 1
+    constexpr float shortVowelFactor = 0.75f;         // length mark 2
+    constexpr float accentFactor = 1.15f;             // an accented syllable's vowels are longer
+    constexpr float closureFactor = 0.6f;             // plosive closure, of the phoneme's duration
+    constexpr float burstFactor = 0.4f;               // plosive burst, of the phoneme's duration
+    constexpr float minBurstSeconds = 0.008f;
+    constexpr float aspirationSeconds = 0.028f;       // at speaking rate 1
+    constexpr float fitMarginSeconds = 0.01f;         // a syllable ends this much before its step
+    constexpr float minFitSeconds = 0.02f;            // the shortest time a syllable is given
+    constexpr float squeezedVowelShare = 0.35f;       // vowels shrink to this share before everything scales
+    constexpr uint8_t fallbackVowel = Phoneme::schwa; // formants for a syllable without a vowel
+
+    // Segment targets.
+    constexpr float voicedClosureF1 = 220.0f;         // Hz: the low murmur of a voiced closure
+    constexpr float voicedClosureVoicing = 0.22f;
+    constexpr float voicedBurstVoicing = 0.45f;
+    constexpr float aspirationLevel = 0.45f;
+
+    // Glides and envelope, time constants in seconds.
+    constexpr float sonorantGlideSeconds = 0.02f;
+    constexpr float obstruentGlideSeconds = 0.007f;
+    constexpr float excitationGlideSeconds = 0.004f;
+    constexpr float envelopeSeconds = 0.01f;
+    constexpr float silentEnvelope = 0.0003f;         // below this, with the gate closed, the voice stops
+
+    // Resonators and filters.
+    constexpr float fixedFormantHz[2] = { 3500.0f, 4500.0f };     // the two resonators above F3
+    constexpr float fixedBandwidthHz[2] = { 250.0f, 300.0f };
+    constexpr float rightFormantSpread = 0.03f;       // right channel's formant ratio per unit of stereo width
+    constexpr float minResonatorHz = 60.0f;
+    constexpr float maxResonatorRatio = 0.45f;        // of the sample rate
+    constexpr float minBandwidthHz = 20.0f;
+    constexpr float maxBandwidthRatio = 0.3f;         // of the sample rate
+    constexpr float minNoiseCentreScale = 0.7f;       // the fricative band follows the formant shift by its square root, within these
+    constexpr float maxNoiseCentreScale = 1.4f;
+    constexpr float minNoiseBandwidthHz = 100.0f;
+    constexpr float minNoiseQ = 0.6f;
+    constexpr float tiltCornerHz = 1800.0f;           // brightness tilt: one-pole low-pass corner
+    constexpr float tiltBaseGain = 0.35f;             // gain above the corner at brightness 0
+    constexpr float tiltBrightnessGain = 1.6f;        // extra gain above the corner per unit of brightness
+    constexpr float minVoicing = 0.001f;              // below this the carriers are not run
+
+    // Mix of one sample.
+    constexpr float breathExcitationCut = 0.6f;       // carrier excitation lost per unit of breath
+    constexpr float breathNoiseGain = 1.1f;           // breath noise per unit of breath and voicing
+    constexpr float cascadeGain = 0.16f;
+    constexpr float breathFricativeCut = 0.45f;
+    constexpr float fricativeGain = 0.9f;
+
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float pi = juce::MathConstants<float>::pi;
+
+    bool isSonorant (PhonemeKind kind) noexcept
+    {
+        return kind == PhonemeKind::vowel || kind == PhonemeKind::nasal || kind == PhonemeKind::liquid
+            || kind == PhonemeKind::glide;
+    }
+
+    void setFormants (VoiceParams& p, const PhonemeRow& row) noexcept
+    {
+        p.f1 = row.f1;
+        p.f2 = row.f2;
+        p.f3 = row.f3;
+        p.b1 = row.b1;
+        p.b2 = row.b2;
+        p.b3 = row.b3;
+    }
+
+    void setResonator (Resonator& r, float frequency, float bandwidth, float sampleRate) noexcept
+    {
+        const float f = frequency < minResonatorHz ? minResonatorHz : std::min (maxResonatorRatio * sampleRate, frequency);
+        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
+        r.c = -std::exp (-twoPi * bw / sampleRate);
+        r.b = 2.0f * std::exp (-pi * bw / sampleRate) * std::cos (twoPi * f / sampleRate);
+        r.a = 1.0f - r.b - r.c;
+    }
+
+    float glideStep (int n, float sampleRate, float seconds) noexcept
+    {
+        return 1.0f - std::exp (-(float) n / (sampleRate * seconds));
+    }
+    /** The per-chunk levels of one chunk's mix. */
+    struct ChunkMix
+    {
+        float voicing;
+        float excitationGain;   // carrier excitation kept against the breath
+        float noiseGain;        // breath and aspiration noise into the cascade
+        float fricativeMix;
+        float fricativeLevel;
+        float tiltPole;
+        float highGain;         // the tilt's gain above its corner
+        float envelope;
+    };
+
+    /** Excitation through the cascade, plus the fricative band, through the tilt and envelope into
+        the outputs. The channels run side by side in one pass (each with its own state), so their
+        recursions overlap in the processor. */
+    template <int channels>
+    void mixChannels (Resonator (&resonators)[2][voiceResonators], BandPass (&fricatives)[2], float (&tiltStates)[2],
+                      float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
+                      const float (&noise)[2][voiceMaxChunk], int n, const ChunkMix& m) noexcept
+    {
+        // Local copies: the outputs could alias the members, which would keep the state in memory.
+        Resonator r[(size_t) channels][voiceResonators];
+        BandPass fricative[(size_t) channels];
+        float tilt[(size_t) channels];
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int j = 0; j < voiceResonators; ++j)
+                r[ch][j] = resonators[ch][j];
+            fricative[ch] = fricatives[ch];
+            tilt[ch] = tiltStates[ch];
+        }
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float y = m.excitationGain * (m.voicing * excitation[ch][i]) + m.noiseGain * noise[ch][i];
+                for (int j = 0; j < voiceResonators; ++j)
+                    y = r[ch][j].process (y);
+                const float f = fricative[ch].process (noise[ch][i]);
+                const float s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
+                const float lp = s + m.tiltPole * (tilt[ch] - s);
+                tilt[ch] = lp;
+                outs[ch][i] += (lp + m.highGain * (s - lp)) * m.envelope;
+            }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int j = 0; j < voiceResonators; ++j)
+                resonators[ch][j] = r[ch][j];
+            fricatives[ch] = fricative[ch];
+            tiltStates[ch] = tilt[ch];
+        }
+    }
+}
+
+FormantVoice::FormantVoice()
+{
+    for (auto& bank : carriers)
+        bank.noiseState = constructedCarrierSeed;
+}
+
+void FormantVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = (float) newSampleRate;
+    carriers[0].prepare (leftPhaseOffset, leftNoiseSeed);
+    carriers[1].prepare (rightPhaseOffset, rightNoiseSeed);
+    for (auto& channel : resonators)
+        for (auto& r : channel)
+            r.y1 = r.y2 = 0.0f;
+    for (auto& f : noiseFilters)
+        f.reset();
+    tiltState[0] = tiltState[1] = 0.0f;
+    numSegments = 0;
+    segmentIndex = 0;
+    segmentElapsed = 0.0f;
+    envelope = 0.0f;
+    gate = 0.0f;
+    active = false;
+    current = VoiceParams();
+    target = VoiceParams();
+    noiseState = voiceNoiseSeed;
+}
+
+void FormantVoice::trigger (const SyllableRecord& syllable, float durationSeconds, const VoiceSettings& settings, bool reverse) noexcept
+{
+    buildSegments (syllable, durationSeconds, settings, reverse);
+    gate = 1.0f;
+    segmentIndex = 0;
+    segmentElapsed = 0.0f;
+
+    // A silent voice starts from the last targets it had, with empty filters; a sounding one glides on.
+    if (! active)
+    {
+        current = target;
+        for (auto& channel : resonators)
+            for (auto& r : channel)
+                r.y1 = r.y2 = 0.0f;
+        for (auto& f : noiseFilters)
+            f.reset();
+    }
+
+    active = true;
+    startSegment();
+}
+
+void FormantVoice::buildSegments (const SyllableRecord& syllable, float durationSeconds, const VoiceSettings& settings, bool reverse) noexcept
+{
+    numSegments = 0;
+    released = false;
+    holdMode = durationSeconds <= 0.0f;
+
+    const float rate = settings.speakingRate < minSpeakingRate ? minSpeakingRate : std::min (maxSpeakingRate, settings.speakingRate);
+    const float inv = 1.0f / rate;
+
+    const int count = std::min ((int) syllable.numPhonemes, maxPhonemesPerSyllable);
+    uint8_t codes[maxPhonemesPerSyllable];
+    uint8_t marks[maxPhonemesPerSyllable];
+    for (int i = 0; i < count; ++i)
+    {
+        const int from = reverse ? count - 1 - i : i;
+        codes[i] = syllable.phonemes[from];
+        marks[i] = syllable.lengthMarks[from];
+    }
+
+    auto neighbouringVowel = [&] (int i) noexcept -> uint8_t
+    {
+        for (int j = i + 1; j < count; ++j)
+            if (isVowelPhoneme (codes[j]))
+                return codes[j];
+        for (int j = i - 1; j >= 0; --j)
+            if (isVowelPhoneme (codes[j]))
+                return codes[j];
+        return fallbackVowel;
+    };
+
+    bool holdMarked = false;
+    auto append = [&] (uint8_t phoneme, uint8_t part, uint8_t vowel, uint8_t isVowel, bool hold, float duration) noexcept
+    {
+        if (numSegments >= maxVoiceSegments)
+            return;
+        segments[numSegments++] = { phoneme, part, vowel, isVowel, (uint8_t) (hold ? 1 : 0), duration };
+        holdMarked = holdMarked || hold;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t p = codes[i];
+        const PhonemeRow& row = phonemeRow (p);
+        const float base = row.durationMs * secondsPerMs * inv * sampleRate;
+
+        if (row.kind == PhonemeKind::vowel)
+        {
+            float d = marks[i] == 1 ? base * longVowelFactor : marks[i] == 2 ? base * shortVowelFactor : base;
+            if (syllable.accent != 0)
+                d *= accentFactor;
+            append (p, SegmentPart::steady, 0, 1, holdMode && ! holdMarked, d);
+        }
+        else if (row.kind == PhonemeKind::voicelessPlosive || row.kind == PhonemeKind::voicedPlosive)
+        {
+            const uint8_t v = neighbouringVowel (i);
+            append (p, SegmentPart::closure, v, 0, false, closureFactor * base);
+            append (p, SegmentPart::burst, v, 0, false, std::max (burstFactor * base, minBurstSeconds * sampleRate));
+            if (row.kind == PhonemeKind::voicelessPlosive && i + 1 < count && isVowelPhoneme (codes[i + 1]))
+                append (p, SegmentPart::aspiration, v, 0, false, aspirationSeconds * sampleRate * inv);
+        }
+        else
+        {
+            const bool holdsHere = holdMode && ! holdMarked
+                                && (row.kind == PhonemeKind::nasal || row.kind == PhonemeKind::liquid)
+                                && i == count - 1;
+            append (p, SegmentPart::steady, neighbouringVowel (i), 0, holdsHere, base);
+        }
+    }
+
+    if (holdMode)
+    {
+        if (! holdMarked && numSegments > 0)
+            segments[numSegments - 1].hold = 1;
+        return;
+    }
+
+    // The consonants keep their natural length and the vowels take up the rest of the step; when
+    // that is too little, vowels are squeezed first and then everything scales to fit.
+    const float available = std::max (minFitSeconds * sampleRate, durationSeconds * sampleRate - fitMarginSeconds * sampleRate);
+    float vowels = 0.0f;
+    float others = 0.0f;
+    for (int s = 0; s < numSegments; ++s)
+        (segments[s].isVowel != 0 ? vowels : others) += segments[s].duration;
+
+    const float squeezed = squeezedVowelShare * vowels + others;
+    if (vowels > 0.0f && available > squeezed)
+    {
+        const float stretch = (available - others) / vowels;
+        for (int s = 0; s < numSegments; ++s)
+            if (segments[s].isVowel != 0)
+                segments[s].duration *= stretch;
+    }
+    else
+    {
+        const float k = squeezed > 0.0f ? available / squeezed : 1.0f;
+        for (int s = 0; s < numSegments; ++s)
+            segments[s].duration *= segments[s].isVowel != 0 ? squeezedVowelShare * k : k;
+    }
+}
+
+void FormantVoice::startSegment() noexcept
+{
+    if (segmentIndex >= numSegments)
+    {
+        gate = 0.0f;
+        return;
+    }
+
+    const VoiceSegment& s = segments[segmentIndex];
+    const PhonemeRow& row = phonemeRow (s.phoneme);
+    const PhonemeRow& vowel = phonemeRow (s.vowel);
+    sonorant = isSonorant (row.kind);
+
+    switch (s.part)
+    {
+        case SegmentPart::closure:
+            if (row.kind == PhonemeKind::voicedPlosive)
+            {
+                target.f1 = voicedClosureF1;
+                target.voicing = voicedClosureVoicing;
+            }
+            else
+            {
+                target.voicing = 0.0f;
+            }
+            target.noise = 0.0f;
+            target.aspiration = 0.0f;
+            break;
+
+        case SegmentPart::burst:
+            setFormants (target, vowel);
+            target.voicing = row.kind == PhonemeKind::voicedPlosive ? voicedBurstVoicing : 0.0f;
+            target.noise = row.noise;
+            target.aspiration = 0.0f;
+            target.noiseCentre = row.noiseCentre;
+            target.noiseBandwidth = row.noiseBandwidth;
+            break;
+
+        case SegmentPart::aspiration:
+            setFormants (target, vowel);
+            target.voicing = 0.0f;
+            target.noise = 0.0f;
+            target.aspiration = aspirationLevel;
+            break;
+
+        default:
+            if (row.kind == PhonemeKind::h)
+            {
+                setFormants (target, vowel);
+                target.voicing = 0.0f;
+                target.noise = 0.0f;
+                target.aspiration = row.noise;
+            }
+            else
+            {
+                setFormants (target, row);
+                target.voicing = row.voicing;
+                target.noise = row.noise;
+                target.aspiration = 0.0f;
+                if (row.noise > 0.0f)
+                {
+                    target.noiseCentre = row.noiseCentre;
+                    target.noiseBandwidth = row.noiseBandwidth;
+                }
+            }
+            break;
+    }
+}
+
+void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL, const float* freqsR, const float* amps,
+                           int count, const VoiceSettings& settings, bool freeze, bool mono) noexcept
+{
+    if (! active)
+        return;
+    n = std::clamp (n, 0, voiceMaxChunk);
+
+    // Segment clock: at most one segment is left per chunk, so a short segment lasts one chunk.
+    if (segmentIndex < numSegments)
+    {
+        const VoiceSegment& s = segments[segmentIndex];
+        if ((s.hold == 0 || released) && (! freeze || s.isVowel == 0))
+        {
+            segmentElapsed += (float) n;
+            if (segmentElapsed >= s.duration)
+            {
+                segmentElapsed = 0.0f;
+                ++segmentIndex;
+                startSegment();
+            }
+        }
+    }
+    if (segmentIndex >= numSegments && ! freeze)
+        gate = 0.0f;
+
+    const float k = glideStep (n, sampleRate, sonorant ? sonorantGlideSeconds : obstruentGlideSeconds);
+    const float kv = glideStep (n, sampleRate, excitationGlideSeconds);
+    current.f1 += k * (target.f1 - current.f1);
+    current.f2 += k * (target.f2 - current.f2);
+    current.f3 += k * (target.f3 - current.f3);
+    current.b1 += k * (target.b1 - current.b1);
+    current.b2 += k * (target.b2 - current.b2);
+    current.b3 += k * (target.b3 - current.b3);
+    current.voicing += kv * (target.voicing - current.voicing);
+    current.noise += kv * (target.noise - current.noise);
+    current.aspiration += kv * (target.aspiration - current.aspiration);
+    current.noiseCentre += k * (target.noiseCentre - current.noiseCentre);
+    current.noiseBandwidth += k * (target.noiseBandwidth - current.noiseBandwidth);
+
+    envelope += glideStep (n, sampleRate, envelopeSeconds) * (gate - envelope);
+    if (gate <= 0.0f && envelope < silentEnvelope)
+    {
+        active = false;
+        envelope = 0.0f;
+        return;
+    }
+
+    const int channels = mono ? 1 : 2;
+    const float w = settings.bandwidthFactor;
+    const float noiseCentre = current.noiseCentre
+                            * std::clamp (std::sqrt (settings.formantRatio), minNoiseCentreScale, maxNoiseCentreScale);
+    const float noiseQ = std::max (current.noiseCentre / std::max (current.noiseBandwidth, minNoiseBandwidthHz), minNoiseQ);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float m = settings.formantRatio * (ch == 0 ? 1.0f : 1.0f + rightFormantSpread * settings.stereoWidth);
+        Resonator* r = resonators[ch];
+        setResonator (r[0], m * current.f1, w * current.b1, sampleRate);
+        setResonator (r[1], m * current.f2, w * current.b2, sampleRate);
+        setResonator (r[2], m * current.f3, w * current.b3, sampleRate);
+        setResonator (r[3], m * fixedFormantHz[0], w * fixedBandwidthHz[0], sampleRate);
+        setResonator (r[4], m * fixedFormantHz[1], w * fixedBandwidthHz[1], sampleRate);
+        makeBandPass (noiseFilters[ch], noiseCentre, noiseQ, sampleRate);
+    }
+
+    const ChunkMix mix { current.voicing,
+                         1.0f - breathExcitationCut * settings.breathLevel,
+                         breathNoiseGain * settings.breathLevel * current.voicing + current.aspiration,
+                         1.0f - breathFricativeCut * settings.breathLevel,
+                         fricativeGain * current.noise,
+                         std::exp (-twoPi * tiltCornerHz / sampleRate),
+                         tiltBaseGain + tiltBrightnessGain * settings.brightness,
+                         envelope };
+
+    float excitation[2][voiceMaxChunk] {};
+    float noise[2][voiceMaxChunk];
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (current.voicing > minVoicing)
+            carriers[ch].render (settings.carrierSource, ch == 0 ? freqsL : freqsR, amps, count, settings.detuneCents,
+                                 excitation[ch], n, sampleRate);
+
+        // The left channel draws the first n noise values, the right channel the next n.
+        for (int i = 0; i < n; ++i)
+            noise[ch][i] = bipolarNoise (noiseState);
+    }
+
+    float* const outs[2] = { outL, outR };
+    if (mono)
+        mixChannels<1> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
+    else
+        mixChannels<2> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
+}

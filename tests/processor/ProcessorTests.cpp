@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "tests/ProcessorHarness.h"
+
+#include <cmath>
+#include <optional>
+
+TEST (Processor, AnswersTheFrameworksQuestions)
+{
+    RostverkProcessor p;
+    EXPECT_EQ (p.getName(), "ROSTVERK");
+    EXPECT_TRUE (std::isinf (p.getTailLengthSeconds()) && p.getTailLengthSeconds() > 0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getParameters().size(), numParams);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), juce::String (juce::CharPointer_UTF8 ("Ing\xc3\xa5ng")));
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getProgramName (-1), "");
+    EXPECT_EQ (p.getProgramName (100000), "");
+
+    for (int i = 0; i < numParams; ++i)
+        ASSERT_NE (p.rawParams[i], nullptr) << i;
+}
+
+TEST (Processor, BusLayoutRules)
+{
+    RostverkProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case { Set input, output; bool supported; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::disabled(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::stereo(), false },
+        { Set::stereo(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.supported) << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+}
+
+TEST (Processor, ReportsTheLimiterLookaheadAsLatency)
+{
+    const std::pair<double, int> cases[] = { { 44100.0, 66 }, { 48000.0, 72 }, { 96000.0, 144 }, { 300.0, 1 } };
+    for (const auto& [rate, latency] : cases)
+    {
+        RostverkProcessor p;
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), latency) << rate;
+    }
+}
+
+TEST (Processor, TellsTheHostAboutLatencyOnlyWhenItChanges)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            if (d.latencyChanged)
+                ++latencyChanges;
+        }
+        int latencyChanges = 0;
+    } listener;
+
+    RostverkProcessor p;
+    p.addListener (&listener);
+    p.prepareToPlay (48000.0, 512);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (listener.latencyChanges, 1);
+    p.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (listener.latencyChanges, 2);
+    p.removeListener (&listener);
+}
+
+TEST (Processor, SmallPreparedBlockStillGivesTheEngineSixteenSamples)
+{
+    RostverkProcessor p;
+    p.prepareToPlay (48000.0, 8);
+    EXPECT_EQ (p.getPreparedBlockSize(), 16);
+}
+
+TEST (Processor, OutputPeakIsZeroForAnEmptyBlock)
+{
+    ProcessorHarness h;
+    const auto check = h.runBlock (0);
+    EXPECT_EQ (check.allocations, 0u);
+    EXPECT_EQ (h.processor->outputPeak.load(), 0.0f);
+}
+
+struct BlockCase
+{
+    double sampleRate;
+    int preparedSize;
+    int blockSize;
+    int inputChannels;
+    bool hasPlayHead;
+};
+
+class ProcessorBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P (ProcessorBlocks, RunWithoutAllocationOrNonFiniteOutput)
+{
+    const auto& c = GetParam();
+    ProcessorHarness h (c.sampleRate, c.preparedSize, c.inputChannels);
+    h.playHead.hasPosition = c.hasPlayHead;
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), std::max (0, c.blockSize - 1));
+
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto check = h.runBlock (c.blockSize, b == 0 ? midi : juce::MidiBuffer());
+        EXPECT_EQ (check.allocations, 0u) << "block " << b;
+        EXPECT_TRUE (check.allFinite);
+        EXPECT_LE (check.peak, 0.98f);
+    }
+    EXPECT_FALSE (h.processor->scorePending.load());
+    EXPECT_FALSE (h.processor->resetPending.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (SizesRatesAndInputs, ProcessorBlocks, ::testing::Values (
+    BlockCase { 48000.0, 512, 512, 2, true },
+    BlockCase { 44100.0, 64, 1, 2, true },
+    BlockCase { 96000.0, 256, 0, 2, true },
+    BlockCase { 48000.0, 512, 2048, 2, true },   // four times the prepared size
+    BlockCase { 48000.0, 100, 1000, 1, true },   // split with a short last piece, mono input
+    BlockCase { 48000.0, 512, 512, 0, false },   // input disabled, no play head
+    BlockCase { 22050.0, 8, 13, 2, true }));
+
+TEST (Processor, LongBlockGivesTheSameOutputAsPreparedSizeBlocks)
+{
+    constexpr int prepared = 128;
+    ProcessorHarness whole (48000.0, prepared);
+    ProcessorHarness pieces (48000.0, prepared);
+    for (auto* h : { &whole, &pieces })
+    {
+        h->playHead.info.setIsPlaying (true);
+        h->playHead.info.setBpm (133.0);
+        h->playHead.info.setPpqPosition (3.0);
+    }
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), prepared + 5);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 57), 3 * prepared + 1);
+
+    // Warm both up with one prepared block so the hand-over and reset are done.
+    whole.runBlock (prepared);
+    pieces.runBlock (prepared);
+    const double startPpq = 3.0 + prepared / 48000.0 * 133.0 / 60.0;
+
+    whole.playHead.info.setPpqPosition (startPpq);
+    const auto check = whole.runBlock (4 * prepared, midi);
+    EXPECT_EQ (check.allocations, 0u);
+    std::vector<float> wholeLeft (whole.buffer.getReadPointer (0), whole.buffer.getReadPointer (0) + 4 * prepared);
+
+    std::vector<float> pieceLeft;
+    for (int k = 0; k < 4; ++k)
+    {
+        juce::MidiBuffer part;
+        part.addEvents (midi, k * prepared, prepared, -k * prepared);
+        pieces.playHead.info.setPpqPosition (startPpq + k * prepared / 48000.0 * 133.0 / 60.0);
+        pieces.runBlock (prepared, part);
+        pieceLeft.insert (pieceLeft.end(), pieces.buffer.getReadPointer (0), pieces.buffer.getReadPointer (0) + prepared);
+    }
+
+    EXPECT_EQ (wholeLeft, pieceLeft);
+}
+
+TEST (Processor, OnScreenKeyboardIsMergedIntoTheBlock)
+{
+    ProcessorHarness h;
+    h.runBlock (512);
+    h.processor->keyboardState.noteOn (1, 64, 0.8f);
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    h.processor->processBlock (block, midi);
+
+    int noteOns = 0;
+    for (const auto metadata : midi)
+        if (metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 64)
+            ++noteOns;
+    EXPECT_EQ (noteOns, 1);
+}
+
+TEST (Processor, HostValuesThatAreMissingKeepTheirDefaults)
+{
+    struct Case { bool hasPosition; std::optional<double> bpm; double expectedTempo; };
+    const Case cases[] = {
+        { true, 90.0, 90.0 },              // tempo given, no position: the tempo is taken
+        { true, std::nullopt, 120.0 },     // no tempo: 120
+        { false, std::nullopt, 120.0 },    // a play head that gives no position at all
+        { true, 1000.0, 300.0 },           // the engine clamps what it is given
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.playHead.hasPosition = c.hasPosition;
+        h.playHead.info = {};
+        if (c.bpm)
+            h.playHead.info.setBpm (*c.bpm);
+        h.runBlock (256);
+        EXPECT_DOUBLE_EQ (h.processor->engine.tempo, c.expectedTempo) << (c.bpm ? *c.bpm : -1.0);
+    }
+}
