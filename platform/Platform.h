@@ -1,8 +1,22 @@
 #pragma once
 
+#include <functional>
+
 // The few calls that differ from the platform the instrument was first written for.
 namespace platform
 {
     /** Gives up the rest of the calling thread's time slice to other ready threads. */
     void yieldThread() noexcept;
+
+    /** Reads one environment variable; nullptr when it is not set. */
+    using EnvironmentLookup = std::function<const char* (const char* name)>;
+
+    /** Whether the locale in an environment asks for Swedish, judged as Linux programs judge it:
+        the locale is the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty; when
+        that does not begin with "sv", the first entry of the preference list LANGUAGE decides.
+        Case is ignored; an environment without any of them is not Swedish. */
+    bool localeIsSwedish (const EnvironmentLookup& getVariable);
+
+    /** localeIsSwedish for this process's own environment. */
+    bool userLocaleIsSwedish();
 }
