@@ -1,6 +1,7 @@
 #include "processor/RostverkProcessor.h"
 
 #include "bank/FactoryBank.h"
+#include "editor/RostverkEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -135,7 +136,7 @@ bool RostverkProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* RostverkProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RostverkEditor (*this);
 }
 
 bool RostverkProcessor::hasEditor() const { return true; }

@@ -1,0 +1,71 @@
+#include "editor/RostverkEditor.h"
+
+#include "editor/RostverkLookAndFeel.h"
+#include "editor/Translation.h"
+#include "processor/RostverkProcessor.h"
+
+namespace
+{
+    constexpr int editorWidth = 1200, editorHeight = 780;
+    const juce::Rectangle<int> languageButtonBounds { 240, 50, 38, 14 };
+    const juce::Colour editorBackground { 0xff121314 };
+}
+
+RostverkEditor::RostverkEditor (RostverkProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p)
+{
+    // The stored choice wins over whatever language this process has in memory.
+    sprak::uiLanguageIsEnglish() = sprak::storedLanguageIsEnglish();
+    sprak::uiLanguageSet = true;
+
+    rebuildPanel();
+
+    languageButton.activeColour = palette::accent;
+    languageButton.onClick = [this] { toggleLanguage(); };
+    addAndMakeVisible (languageButton);
+
+    setSize (editorWidth, editorHeight);
+}
+
+RostverkEditor::~RostverkEditor() = default;
+
+void RostverkEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (editorBackground);
+}
+
+void RostverkEditor::resized()
+{
+    if (panel != nullptr)
+        panel->setBounds (getLocalBounds());
+    languageButton.setBounds (languageButtonBounds);
+}
+
+void RostverkEditor::rebuildPanel()
+{
+    panel.reset();
+    panel = std::make_unique<RostverkPanel> (processor);
+    sprak::translateComponentTree (*panel);
+    addAndMakeVisible (*panel);
+
+    languageButton.toFront (false);
+    languageButton.repaint();
+
+    if (getWidth() > 0)
+        resized();
+}
+
+void RostverkEditor::toggleLanguage()
+{
+    const bool english = ! sprak::interfaceIsEnglish();
+    sprak::uiLanguageIsEnglish() = english;
+    sprak::uiLanguageSet = true;
+    sprak::storeLanguage (english);
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<RostverkEditor> (this)]
+    {
+        if (editor != nullptr)
+            editor->rebuildPanel();
+    });
+}
