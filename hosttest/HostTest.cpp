@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -317,6 +319,59 @@ namespace
         }
     }
 
+    /** Heap bytes in use by the whole process, every arena and mapped block included. */
+    size_t heapInUse()
+    {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+    /** Opens the editor as a host does (the plug-in builds its own editor for the host's view)
+        and closes it again. False when the host gets no editor of the instrument's size. */
+    bool openAndCloseEditor (juce::AudioPluginInstance& plugin)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+            return false;
+        const bool sized = editor->getWidth() == 1200 && editor->getHeight() == 780;
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        return sized;
+    }
+
+    void checkEditorOpensAndCloses (juce::AudioPluginInstance& plugin)
+    {
+        check (plugin.hasEditor(), "the plug-in has an editor");
+        plugin.setCurrentProgram (120);
+        juce::MemoryBlock before;
+        plugin.getStateInformation (before);
+
+        // The first openings fill the framework's caches (fonts, glyphs); after them,
+        // opening and closing costs nothing that stays.
+        constexpr int warmUps = 30, cycles = 100;
+        bool opened = true;
+        for (int i = 0; i < warmUps; ++i)
+            opened = openAndCloseEditor (plugin) && opened;
+        const auto heapBefore = heapInUse();
+        for (int i = 0; i < cycles; ++i)
+            opened = openAndCloseEditor (plugin) && opened;
+        const auto heapAfter = heapInUse();
+
+        check (opened, "the editor opens at 1200 x 780 every time");
+        check (plugin.getActiveEditor() == nullptr, "no editor is left open");
+        const auto growth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+        // Caches still settling add a few kilobytes; a single component left behind by every
+        // cycle adds some 45 kilobytes.
+        constexpr size_t allowedGrowth = 24 * 1024;
+        check (growth < allowedGrowth, "opening and closing the editor " + juce::String (cycles) + " times keeps "
+                                       + juce::String ((juce::int64) growth) + " bytes");
+
+        juce::MemoryBlock after;
+        plugin.getStateInformation (after);
+        check (after == before, "opening and closing the editor leaves the state as it was");
+        checkEqual (plugin.getCurrentProgram(), 120, "program after the editor was opened");
+    }
+
     void checkStateRoundTrip (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
     {
         auto first = load (format, d);
@@ -387,6 +442,7 @@ int main (int argc, char** argv)
             checkParameters (*plugin);
             checkPrograms (*plugin);
             checkProgramChanges (*plugin);
+            checkEditorOpensAndCloses (*plugin);
         }
         checkStateRoundTrip (format, *found[0]);
         checkStateAfterProgramAndTextChange (format, *found[0]);
