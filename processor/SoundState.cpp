@@ -1,9 +1,11 @@
 #include "processor/RostverkProcessor.h"
 
 #include "bank/FactoryBank.h"
+#include "processor/StateBlock.h"
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace
@@ -11,9 +13,10 @@ namespace
     const juce::Identifier groupProperty ("group");
     const juce::Identifier presetProperty ("preset");
     const juce::Identifier textProperty ("text");
-    const char* const paramTag = "PARAM";       // the framework's element for one parameter
-    const char* const paramIdAttribute = "id";
-    const char* const paramValueAttribute = "value";
+    const char* const stateType = "ROSTVERK";   // the parameter tree's type: the state's root element
+    const juce::Identifier paramTag ("PARAM");  // the framework's element for one parameter
+    const juce::Identifier paramIdAttribute ("id");
+    const juce::Identifier paramValueAttribute ("value");
     const char* const defaultGroup = "ROBOT";   // reported while no voice group is known
 
     juce::Array<int> everyParameter()
@@ -29,16 +32,19 @@ namespace
         return row.type != paramFloat;
     }
 
-    /** The whole text must read as one finite number (leading and trailing spaces allowed).
-        The framework writes numbers with a point whatever the host's locale, and so does this reader. */
-    std::optional<double> readFiniteNumber (const juce::String& text)
+    /** Row index of a parameter ID, or -1. */
+    int rowOf (const juce::String& id)
     {
-        const auto start = text.getCharPointer().findEndOfWhitespace();
-        auto end = start;
-        const double value = juce::CharacterFunctions::readDoubleValue (end);
-        if (end == start || ! end.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
-            return std::nullopt;
-        return value;
+        static const std::map<juce::String, int> rows = []
+        {
+            std::map<juce::String, int> byId;
+            for (int i = 0; i < numParams; ++i)
+                byId.emplace (getParamDescriptors()[i].id, i);
+            return byId;
+        }();
+
+        const auto found = rows.find (id);
+        return found != rows.end() ? found->second : -1;
     }
 
     /** Everything a state block restores, checked and mended before anything is changed. */
@@ -50,48 +56,50 @@ namespace
         juce::String text;
     };
 
-    /** What a state block holds, or nothing when the block cannot be taken as a whole.
+    /** What a state document holds, or nothing when it cannot be taken as a whole.
 
         Refused (the instrument keeps its whole current state): an element other than "ROSTVERK",
         no "text" attribute, or any of the 52 parameters without a "PARAM" entry whose "value"
         reads as a finite number ("nan", "inf", "", "abc" included). Such a block has lost part
         of a sound or was never one of ours; loading what is left would mix it with the current
         sound or with defaults, and the user would hear something that was never stored.
-        A truncated block ends up here too when its XML still parses.
 
         Taken, with these mended: a parameter value outside its range is clamped (as every other
         road into the parameters does); a "preset" that is missing or not a whole bank index makes
         the sound one that is not from the bank (-1), since the parameters still carry it in full;
         a "group" that is not one of the twelve voice groups is dropped, so "ROBOT" is reported;
         with a bank index the group is always that sound's, so the two never disagree.
-        Unknown parameters and other extra entries are ignored. */
-    std::optional<StoredState> readStoredState (const juce::XmlElement& xml, const juce::Identifier& stateType)
+        Unknown parameters and other extra entries are ignored; of two entries for one parameter
+        the first counts. */
+    std::optional<StoredState> readStoredState (const StateDocument& document)
     {
-        if (! xml.hasTagName (stateType.toString()) || ! xml.hasAttribute (textProperty.toString()))
+        const auto* text = document.root.attribute (textProperty);
+        if (document.root.name != stateType || text == nullptr)
             return std::nullopt;
 
         StoredState stored;
-        stored.text = xml.getStringAttribute (textProperty.toString());
+        stored.text = *text;
 
         const ParamDescriptor* rows = getParamDescriptors();
         std::array<bool, numParams> found {};
-        for (auto* entry : xml.getChildWithTagNameIterator (paramTag))
+        for (const auto& entry : document.children)
         {
-            const auto id = entry->getStringAttribute (paramIdAttribute);
-            for (int i = 0; i < numParams; ++i)
-            {
-                if (found[(size_t) i] || id != rows[i].id)
-                    continue;
+            const auto* id = entry.attribute (paramIdAttribute);
+            if (entry.name != paramTag.toString() || id == nullptr)
+                continue;
 
-                const auto value = readFiniteNumber (entry->getStringAttribute (paramValueAttribute));
-                if (! value.has_value())
-                    return std::nullopt;
+            const int i = rowOf (*id);
+            if (i < 0 || found[(size_t) i])
+                continue;
 
-                // Clamped as a double: a huge finite value must not become an infinite float.
-                stored.values[(size_t) i] = (float) juce::jlimit ((double) rows[i].minValue, (double) rows[i].maxValue, *value);
-                found[(size_t) i] = true;
-                break;
-            }
+            const auto* valueText = entry.attribute (paramValueAttribute);
+            const auto value = valueText != nullptr ? readStateNumber (*valueText) : std::nullopt;
+            if (! value.has_value())
+                return std::nullopt;
+
+            // Clamped as a double: a huge finite value must not become an infinite float.
+            stored.values[(size_t) i] = (float) juce::jlimit ((double) rows[i].minValue, (double) rows[i].maxValue, *value);
+            found[(size_t) i] = true;
         }
 
         for (const bool present : found)
@@ -99,14 +107,16 @@ namespace
                 return std::nullopt;
 
         const auto& bank = getFactoryBank();
-        const auto preset = readFiniteNumber (xml.getStringAttribute (presetProperty.toString()));
+        const auto* presetText = document.root.attribute (presetProperty);
+        const auto preset = presetText != nullptr ? readStateNumber (*presetText) : std::nullopt;
         if (preset.has_value() && *preset >= 0.0 && *preset < (double) bank.size() && *preset == std::floor (*preset))
             stored.preset = (int) *preset;
 
+        const auto* group = document.root.attribute (groupProperty);
         if (isBankIndex (stored.preset))
             stored.group = bank[(size_t) stored.preset].group;
-        else if (getVoiceGroups().contains (xml.getStringAttribute (groupProperty.toString())))
-            stored.group = xml.getStringAttribute (groupProperty.toString());
+        else if (group != nullptr && getVoiceGroups().contains (*group))
+            stored.group = *group;
 
         return stored;
     }
@@ -199,18 +209,16 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 }
 
 // A restore is all or nothing (see readStoredState for what is refused and what is mended).
-// It resets the engine like a sound load, takes no undo snapshot (the undo action restores
-// through here) and leaves the undo history alone.
+// The block is read by the state reader, never by the framework's XML parser. A restore resets
+// the engine like a sound load, takes no undo snapshot (the undo action restores through here)
+// and leaves the undo history alone.
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    const auto document = readStateBlock (data, sizeInBytes);
+    if (! document.has_value())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto stored = readStoredState (*xml, apvts.state.getType());
+    const auto stored = readStoredState (*document);
     if (! stored.has_value())
         return;
 
