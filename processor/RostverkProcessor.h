@@ -102,6 +102,7 @@ private:
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
+    void restoreParameterValues (const float* values);
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host

@@ -3,8 +3,10 @@
 #include "bank/FactoryBank.h"
 #include "processor/StateBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -120,6 +122,51 @@ namespace
 
         return stored;
     }
+
+    /** The normalised value that makes the parameter read exactly v, when there is one; else the
+        nearest. A normalised value n reaches what the processor reads through three float
+        conversions (the parameter's value is convertFrom0to1 (n); the parameter tree takes its
+        getValue back out through convertFrom0to1), and on a skewed range convertTo0to1 (v) can
+        land a float step beside v. Every value a state stores was reached from some n, so a
+        bisection over the floats from 0 to 1 (ordered like their bit patterns) finds it. */
+    float normalisedReaching (const juce::RangedAudioParameter& parameter, float v)
+    {
+        auto reached = [&parameter] (float n)
+        {
+            return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (n)));
+        };
+        auto bitsOf = [] (float f) { juce::uint32 u; std::memcpy (&u, &f, sizeof u); return u; };
+        auto floatOf = [] (juce::uint32 u) { float f; std::memcpy (&f, &u, sizeof f); return f; };
+
+        const float guess = parameter.convertTo0to1 (v);
+        if (reached (guess) == v)
+            return guess;
+
+        juce::uint32 low = bitsOf (0.0f), high = bitsOf (1.0f);
+        while (low < high)
+        {
+            const juce::uint32 middle = low + (high - low) / 2;
+            if (reached (floatOf (middle)) < v)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+
+        // Rounding can make the reached values wobble by a step around v: look beside the result.
+        constexpr juce::uint32 wobble = 4;
+        float best = guess;
+        float bestError = std::abs (reached (guess) - v);
+        for (juce::uint32 b = low > wobble ? low - wobble : 0; b <= std::min (low + wobble, bitsOf (1.0f)); ++b)
+        {
+            const float error = std::abs (reached (floatOf (b)) - v);
+            if (error < bestError)
+            {
+                best = floatOf (b);
+                bestError = error;
+            }
+        }
+        return best;
+    }
 }
 
 juce::Array<int> diceSectionParameters (int section)
@@ -209,9 +256,9 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 }
 
 // A restore is all or nothing (see readStoredState for what is refused and what is mended).
-// The block is read by the state reader, never by the framework's XML parser. A restore resets
-// the engine like a sound load, takes no undo snapshot (the undo action restores through here)
-// and leaves the undo history alone.
+// The block is read by the state reader, never by the framework's XML parser. A restore gives
+// every parameter back its stored value to the bit, resets the engine like a sound load, takes
+// no undo snapshot (the undo action restores through here) and leaves the undo history alone.
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto document = readStateBlock (data, sizeInBytes);
@@ -222,7 +269,7 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stored.has_value())
         return;
 
-    applyParameterValues (stored->values.data(), everyParameter());
+    restoreParameterValues (stored->values.data());
     {
         const std::lock_guard<std::mutex> guard (stateLock);
         currentPreset.exchange (stored->preset);
@@ -240,6 +287,14 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     rebuildScore();
     resetPending.exchange (true);
+}
+
+void RostverkProcessor::restoreParameterValues (const float* values)
+{
+    const ParamDescriptor* rows = getParamDescriptors();
+    for (int p = 0; p < numParams; ++p)
+        if (auto* parameter = apvts.getParameter (rows[p].id))
+            parameter->setValueNotifyingHost (normalisedReaching (*parameter, values[p]));
 }
 
 void RostverkProcessor::pushUndoSnapshot()

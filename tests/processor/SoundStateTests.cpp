@@ -4,6 +4,7 @@
 #include "bank/FactoryBank.h"
 #include "tests/processor/HostileStateBlocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -643,6 +644,48 @@ TEST (ProcessorState, AStateWithAHundredThousandCharacterTextRestores)
     restore (target, state);
     EXPECT_EQ (target.text, text);
     EXPECT_EQ (stateOf (target), state);
+}
+
+// Skewed ranges lose a float step when a plain value goes to its normalised value and back
+// (for about one value in 200); a restore must give back what was stored to the bit.
+TEST (ProcessorState, EveryParameterRestoresBitForBit)
+{
+    juce::Random random (2024);
+    RostverkProcessor source, target;
+    for (int round = 0; round < 2000; ++round)
+    {
+        for (int i = 0; i < numParams; ++i)
+            source.apvts.getParameter (row (i).id)->setValueNotifyingHost (random.nextFloat());
+        const auto state = stateOf (source);
+
+        restore (target, state);
+        for (int i = 0; i < numParams; ++i)
+            ASSERT_EQ (valueOf (target, i), valueOf (source, i)) << "round " << round << ": " << row (i).id;
+        ASSERT_EQ (stateOf (target), state) << "round " << round;
+    }
+}
+
+TEST (ProcessorState, StoredValuesThatOnceCameBackOneStepOffRestoreExactly)
+{
+    struct Case { const char* id; const char* stored; };
+    const Case cases[] = { { "taltempo", "0.9941110610961914" }, { "ringhz", "87.22017669677734" } };
+
+    RostverkProcessor source;
+    const auto validXml = xmlOf (stateOf (source));
+    ASSERT_NE (validXml, nullptr);
+    for (const auto& c : cases)
+    {
+        juce::XmlElement changed (*validXml);
+        changed.getChildByAttribute ("id", c.id)->setAttribute ("value", c.stored);
+
+        RostverkProcessor target;
+        restore (target, blockOf (changed));
+        const int index = (int) (std::find_if (getParamDescriptors(), getParamDescriptors() + numParams,
+                                               [&] (const ParamDescriptor& r) { return juce::String (r.id) == c.id; })
+                                 - getParamDescriptors());
+        EXPECT_EQ (valueOf (target, index), juce::String (c.stored).getFloatValue()) << c.id;
+        EXPECT_EQ (xmlOf (stateOf (target))->getChildByAttribute ("id", c.id)->getStringAttribute ("value"), c.stored) << c.id;
+    }
 }
 
 //==============================================================================
