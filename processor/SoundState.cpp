@@ -167,6 +167,21 @@ namespace
         }
         return best;
     }
+
+    /** A parameter that a host set to a non-finite value is read as its default (the audio
+        thread does the same) and is stored so: a stored "nan" would make the whole state be
+        refused when it is loaded again. */
+    void storeNonFiniteValuesAsDefaults (juce::ValueTree& state)
+    {
+        for (auto entry : state)
+        {
+            if (! entry.hasType (paramTag))
+                continue;
+            const int row = rowOf (entry.getProperty (paramIdAttribute).toString());
+            if (row >= 0 && ! std::isfinite ((double) entry.getProperty (paramValueAttribute)))
+                entry.setProperty (paramValueAttribute, (double) getParamDescriptors()[row].defaultValue, nullptr);
+        }
+    }
 }
 
 juce::Array<int> diceSectionParameters (int section)
@@ -250,6 +265,7 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty (presetProperty, currentPreset.load(), nullptr);
         state.setProperty (textProperty, text, nullptr);
     }
+    storeNonFiniteValuesAsDefaults (state);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

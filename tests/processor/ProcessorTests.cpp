@@ -3,6 +3,8 @@
 #include "tests/ProcessorHarness.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 TEST (Processor, AnswersTheFrameworksQuestions)
@@ -214,4 +216,106 @@ TEST (Processor, HostValuesThatAreMissingKeepTheirDefaults)
         h.runBlock (256);
         EXPECT_DOUBLE_EQ (h.processor->engine.tempo, c.expectedTempo) << (c.bpm ? *c.bpm : -1.0);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** Automation as the framework's VST3 wrapper delivers it: the normalised value unclamped,
+        then the listeners. */
+    void hostAutomates (RostverkProcessor& p, int index, float normalised)
+    {
+        auto* parameter = p.getParameters()[index];
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+
+    const float nonFiniteValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity() };
+
+    juce::MidiBuffer heldKey()
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
+        return midi;
+    }
+}
+
+// A value that is not finite plays exactly as the parameter's default would, and once the value
+// is valid again the output is that of a processor that never saw it: nothing keeps it.
+TEST (ProcessorParameters, NonFiniteValuesPlayAsTheDefaultAndLeaveNoTrace)
+{
+    constexpr int block = 256;
+    constexpr int blocksEach = 3;
+    for (int i = 0; i < numParams; ++i)
+        for (const float bad : nonFiniteValues)
+        {
+            const auto& row = getParamDescriptors()[i];
+            ProcessorHarness hit (48000.0, block), clean (48000.0, block);
+            for (auto* h : { &hit, &clean })
+            {
+                h->runBlock (block, heldKey());
+                h->runBlock (block);
+            }
+            hit.processor->rawParams[i]->store (bad);
+            clean.processor->rawParams[i]->store (row.defaultValue);
+
+            auto expectSameOutput = [&] (const char* phase)
+            {
+                for (int b = 0; b < blocksEach; ++b)
+                {
+                    const auto check = hit.runBlock (block);
+                    clean.runBlock (block);
+                    ASSERT_TRUE (check.allFinite) << row.id << " " << bad << " " << phase;
+                    for (int c = 0; c < 2; ++c)
+                        ASSERT_EQ (std::memcmp (hit.buffer.getReadPointer (c), clean.buffer.getReadPointer (c), block * sizeof (float)), 0)
+                            << row.id << " " << bad << " " << phase;
+                }
+            };
+
+            expectSameOutput ("while not finite");
+            const float valid = hit.processor->getParameters()[i]->getValue() == 0.3f ? 0.6f : 0.3f;
+            for (auto* h : { &hit, &clean })
+                hostAutomates (*h->processor, i, valid);
+            expectSameOutput ("once valid again");
+        }
+}
+
+// Through the framework's own path a host's NaN reaches a float parameter (infinities are
+// clamped to the range's ends, and whole-step parameters turn NaN into their minimum). The output stays finite, and a state saved meanwhile still loads, with
+// the parameter at its default.
+TEST (ProcessorParameters, AHostsNonFiniteAutomationKeepsTheOutputFiniteAndTheStateLoadable)
+{
+    ProcessorHarness h;
+    h.run (0.1, heldKey());
+    RostverkProcessor target;
+    float peak = 0.0f;
+
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto& row = getParamDescriptors()[i];
+        for (const float bad : nonFiniteValues)
+        {
+            hostAutomates (*h.processor, i, bad);
+            const auto during = h.run (0.02);
+            EXPECT_TRUE (during.allFinite) << row.id << " " << bad;
+
+            juce::MemoryBlock state;
+            h.processor->getStateInformation (state);
+            const int generation = target.scoreGeneration.load();
+            target.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (target.scoreGeneration.load(), generation + 1) << row.id << " " << bad << ": the state was refused";
+            if (std::isnan (bad) && row.type == paramFloat)
+            {
+                EXPECT_NEAR (target.rawParams[i]->load(), row.defaultValue, 1.0e-5f * std::max (1.0f, row.maxValue)) << row.id;
+            }
+
+            hostAutomates (*h.processor, i, 0.4f);
+            const auto after = h.run (0.02);
+            EXPECT_TRUE (after.allFinite) << row.id << " " << bad;
+            peak = std::max (peak, after.peak);
+        }
+        hostAutomates (*h.processor, i, h.processor->getParameters()[i]->getDefaultValue());
+    }
+    EXPECT_GT (peak, 0.01f) << "the held key is heard";
 }
