@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/params/ParamTable.h"
 #include "engine/text/Score.h"
 #include "engine/clock/VoiceEngine.h"
+#include "processor/OnScreenKeys.h"
 
 /** State snapshots, newest last. */
 using UndoHistory = std::deque<juce::MemoryBlock>;
@@ -99,6 +101,10 @@ public:
 private:
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
+    /** Renders the block through the engine with the host's MIDI and the on-screen keys taken
+        for it; returns the limiter's largest gain reduction. */
+    float renderPieces (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& hostMidi, int numScreenKeys,
+                        const HostTransport& transport, const ParamSnapshot& snapshot) noexcept;
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
@@ -106,7 +112,9 @@ private:
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
-    juce::MidiBuffer subBlockMidi;       // MIDI of one sub-block when a block is split; sized in prepare
+    OnScreenKeys onScreenKeys { keyboardState };
+    std::array<OnScreenKeys::Key, OnScreenKeys::capacity> screenKeys {};   // one block's on-screen key changes
+    juce::MidiBuffer engineMidi;         // the MIDI that the engine reads for one span; reserved once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkProcessor)
 };
