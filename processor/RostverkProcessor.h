@@ -7,7 +7,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "engine/params/ParamTable.h"
 #include "engine/text/Score.h"
@@ -22,6 +21,33 @@ inline constexpr int maxUndoSnapshots = 30;
 /** Parameter indices of one of the editor's five section dice (1..5); any other number gives all of them. */
 juce::Array<int> diceSectionParameters (int section);
 
+/** The instrument's audio processor.
+
+    Threads. The audio thread runs processBlock only; it takes no lock of its own and reads the
+    text through the hand-over (scoreLock, one try per block). Everything else that reads or
+    changes the sound, the text or the undo history (text, sound selection, state save and
+    restore, program changes, undo, dice, word dice, reparses) may come from the message thread
+    or from a host's worker thread at the same time, and is serialised by one recursive lock,
+    stateLock, which the audio thread never takes. It is recursive so that nested calls on one
+    thread (a restore inside an undo, a reparse inside a sound load, a host's restore from within
+    an editor callback) cannot deadlock; nothing holds it while waiting for the message
+    thread.
+
+    Reading. text, syllableTexts, parseScore, parsedEnglish and undoHistory are written under
+    that lock by whichever thread makes a change, so they are read only inside readState():
+
+        {
+            const auto read = processor.readState();
+            paintRow (*processor.parseScore, processor.syllableTexts);
+            canUndo = ! processor.undoHistory.empty();
+            shownText = processor.text;
+        }
+
+    While the returned object lives no other thread can change them; keep it for one paint or one
+    timer tick, never across them. The processor's own calls may be made inside it (for instance
+    setText (processor.text, false) to reparse after a change of "lang"). getCurrentGroup() takes
+    the lock itself. The atomics (currentPreset, scoreGeneration, randomSoundCount, outputPeak,
+    gainReduction, rawParams, engine.currentSyllable) and apvts are read without it. */
 class RostverkProcessor : public juce::AudioProcessor
 {
 public:
@@ -48,11 +74,16 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Text hand-over (message thread).
+    /** Holds stateLock while it lives: the one safe way to read text, syllableTexts, parseScore,
+        parsedEnglish and undoHistory (see the class comment). */
+    using ScopedStateRead = juce::CriticalSection::ScopedLockType;
+    [[nodiscard]] ScopedStateRead readState() const noexcept { return ScopedStateRead (stateLock); }
+
+    // Text hand-over.
     void setText (const juce::String& newText, bool pushUndo);
     void rebuildScore();
 
-    // Sounds, state and undo history (message thread; program changes may come from a host thread).
+    // Sounds, state and undo history.
     void selectPreset (int index);
     void applyParameterValues (const float* values, const juce::Array<int>& indices);
     juce::String getCurrentGroup() const;
@@ -64,7 +95,7 @@ public:
     /** Blends two sounds of the current voice group into a new sound. */
     void rollGroupDice();
 
-    // Word dice (message thread).
+    // Word dice.
     juce::String makeTechnoPhrase();
 
     /** Engine's preparation size: blocks longer than this are split before they reach the engine. */
@@ -80,23 +111,19 @@ public:
     VoiceEngine engine;
     std::atomic<float>* rawParams[numParams] {};
     std::atomic<bool> resetPending { false };
-    UndoHistory undoHistory;
+    UndoHistory undoHistory;                 // read inside readState()
     juce::Random random;
     /** The section and group dice's own generator (seeded randomly), so that the word dice's
-        phrases follow their seed whatever dice are rolled in between. Message thread only. */
+        phrases follow their seed whatever dice are rolled in between. */
     juce::Random diceRandom;
-    juce::String text;
-    juce::StringArray syllableTexts;
-    std::unique_ptr<Score> parseScore;
+    juce::String text;                       // read inside readState()
+    juce::StringArray syllableTexts;         // read inside readState()
+    std::unique_ptr<Score> parseScore;       // the Score is read inside readState()
     std::unique_ptr<Score> pendingScore;
     std::unique_ptr<Score> audioScore;
     std::atomic<int> scoreLock { 0 };
     std::atomic<bool> scorePending { false };
-    bool parsedEnglish = false;
-
-    /** Guards what the message thread writes and a host thread may read for the state
-        (the text and the voice group). Never taken on the audio thread. */
-    mutable std::mutex stateLock;
+    bool parsedEnglish = false;              // read inside readState()
 
 private:
     bool textIsEnglish() const noexcept;
@@ -109,6 +136,10 @@ private:
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
     void restoreParameterValues (const float* values);
+
+    /** Serialises every operation on the sound, the text and the undo history (see the class
+        comment); never taken on the audio thread. */
+    mutable juce::CriticalSection stateLock;
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host

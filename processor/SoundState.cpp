@@ -213,24 +213,23 @@ void RostverkProcessor::selectPreset (int index)
     if (! isBankIndex (index))
         return;
 
+    const juce::ScopedLock lock (stateLock);
     pushUndoSnapshot();
 
     const auto values = getPresetValues (index);
     applyParameterValues (values.data(), everyParameter());
 
     const auto& preset = getFactoryBank()[(size_t) index];
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (index);
-        apvts.state.setProperty (groupProperty, preset.group, nullptr);
-        text = preset.phrase;
-    }
+    currentPreset.exchange (index);
+    apvts.state.setProperty (groupProperty, preset.group, nullptr);
+    text = preset.phrase;
     rebuildScore();
     resetPending.exchange (true);
 }
 
 void RostverkProcessor::applyParameterValues (const float* values, const juce::Array<int>& indices)
 {
+    const juce::ScopedLock lock (stateLock);
     const ParamDescriptor* rows = getParamDescriptors();
     for (const int p : indices)
     {
@@ -248,11 +247,10 @@ void RostverkProcessor::applyParameterValues (const float* values, const juce::A
 
 juce::String RostverkProcessor::getCurrentGroup() const
 {
+    const juce::ScopedLock lock (stateLock);
     const int preset = currentPreset.load();
     if (isBankIndex (preset))
         return getFactoryBank()[(size_t) preset].group;
-
-    const std::lock_guard<std::mutex> guard (stateLock);
     return apvts.state.getProperty (groupProperty, defaultGroup).toString();
 }
 
@@ -260,7 +258,7 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
     {
-        const std::lock_guard<std::mutex> guard (stateLock);
+        const juce::ScopedLock lock (stateLock);
         state = apvts.copyState();
         state.setProperty (presetProperty, currentPreset.load(), nullptr);
         state.setProperty (textProperty, text, nullptr);
@@ -272,9 +270,10 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 }
 
 // A restore is all or nothing (see readStoredState for what is refused and what is mended).
-// The block is read by the state reader, never by the framework's XML parser. A restore gives
-// every parameter back its stored value to the bit, resets the engine like a sound load, takes
-// no undo snapshot (the undo action restores through here) and leaves the undo history alone.
+// The block is read by the state reader, never by the framework's XML parser, and before the
+// lock is taken. A restore gives every parameter back its stored value to the bit, resets the
+// engine like a sound load, takes no undo snapshot (the undo action restores through here) and
+// leaves the undo history alone.
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto document = readStateBlock (data, sizeInBytes);
@@ -285,16 +284,14 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stored.has_value())
         return;
 
+    const juce::ScopedLock lock (stateLock);
     restoreParameterValues (stored->values.data());
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (stored->preset);
-        if (stored->group.isEmpty())
-            apvts.state.removeProperty (groupProperty, nullptr);
-        else
-            apvts.state.setProperty (groupProperty, stored->group, nullptr);
-        text = stored->text;
-    }
+    currentPreset.exchange (stored->preset);
+    if (stored->group.isEmpty())
+        apvts.state.removeProperty (groupProperty, nullptr);
+    else
+        apvts.state.setProperty (groupProperty, stored->group, nullptr);
+    text = stored->text;
 
     // The editor refreshes its sound display on a change of either member; a restore may bring
     // a sound from outside the bank while it already shows another such sound.
@@ -315,6 +312,7 @@ void RostverkProcessor::restoreParameterValues (const float* values)
 
 void RostverkProcessor::pushUndoSnapshot()
 {
+    const juce::ScopedLock lock (stateLock);
     juce::MemoryBlock snapshot;
     getStateInformation (snapshot);
     undoHistory.push_back (std::move (snapshot));
@@ -324,6 +322,7 @@ void RostverkProcessor::pushUndoSnapshot()
 
 bool RostverkProcessor::undoLastChange()
 {
+    const juce::ScopedLock lock (stateLock);
     if (undoHistory.empty())
         return false;
 
@@ -337,6 +336,7 @@ bool RostverkProcessor::undoLastChange()
 // where the knob would; whole-step parameters take each of their steps equally often.
 void RostverkProcessor::rollSectionDice (int section)
 {
+    const juce::ScopedLock lock (stateLock);
     pushUndoSnapshot();
 
     const ParamDescriptor* rows = getParamDescriptors();
@@ -362,6 +362,7 @@ void RostverkProcessor::rollSectionDice (int section)
 // chance. The text and its language stay, so the same words sound through the new voice.
 void RostverkProcessor::rollGroupDice()
 {
+    const juce::ScopedLock lock (stateLock);
     const juce::String group = getCurrentGroup();
     const auto& bank = getFactoryBank();
     juce::Array<int> members;
@@ -400,10 +401,7 @@ void RostverkProcessor::rollGroupDice()
     }
     applyParameterValues (blend.data(), indices);
 
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (-1);
-        apvts.state.setProperty (groupProperty, group, nullptr);
-    }
+    currentPreset.exchange (-1);
+    apvts.state.setProperty (groupProperty, group, nullptr);
     ++randomSoundCount;
 }
