@@ -47,7 +47,10 @@ juce::Array<int> diceSectionParameters (int section);
     timer tick, never across them. The processor's own calls may be made inside it (for instance
     setText (processor.text, false) to reparse after a change of "lang"). getCurrentGroup() takes
     the lock itself. The atomics (currentPreset, scoreGeneration, randomSoundCount, outputPeak,
-    gainReduction, rawParams, engine.currentSyllable) and apvts are read without it. */
+    gainReduction, rawParams, engine.currentSyllable) and apvts are read without it.
+    Neither readState() nor the calls above may be made from a parameter or keyboard listener
+    (the audio thread calls those) or from a listener of apvts.state (the parameter tree calls
+    those holding its own lock, which a state save takes inside this one). */
 class RostverkProcessor : public juce::AudioProcessor
 {
 public:
