@@ -10,6 +10,7 @@ bool RostverkProcessor::textIsEnglish() const noexcept
 
 void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
 {
+    const juce::ScopedLock lock (stateLock);
     const bool english = textIsEnglish();
     if (newText == text && english == parsedEnglish && scoreGeneration.load() > 0)
         return;
@@ -17,15 +18,13 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     if (pushUndo)
         pushUndoSnapshot();
 
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        text = newText;
-    }
+    text = newText;
     rebuildScore();
 }
 
 void RostverkProcessor::rebuildScore()
 {
+    const juce::ScopedLock lock (stateLock);
     parsedEnglish = textIsEnglish();
     parseText (text, parsedEnglish, *parseScore, &syllableTexts);
 
