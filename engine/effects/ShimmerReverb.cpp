@@ -63,8 +63,7 @@ float DelayLine::process (float x) noexcept
 void ShimmerReverb::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
-    room.setSampleRate (sampleRate);
-    room.reset();
+    room.prepare (sampleRate);
 
     const size_t workLength = (size_t) (std::max (maxBlockSize, minimumBlock) + blockHeadroom);
     for (auto* buffer : { &wetLeft, &wetRight, &shimmerLeft, &shimmerRight })
@@ -97,7 +96,7 @@ void ShimmerReverb::reset() noexcept
 
 void ShimmerReverb::process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept
 {
-    juce::Reverb::Parameters parameters;
+    RoomReverb::Parameters parameters;
     parameters.roomSize = roomSizeBase + roomSizeRange * size;
     parameters.damping = roomDamping;
     parameters.wetLevel = 1.0f;
@@ -119,7 +118,7 @@ void ShimmerReverb::process (float* left, float* right, int numSamples, float le
         wetRight[(size_t) j] = right[j] * inputLevel + shimmerRight[(size_t) j] * s;
     }
 
-    room.processStereo (wetLeft.data(), wetRight.data(), n);
+    room.process (wetLeft.data(), wetRight.data(), n);
 
     auto addSide = [&] (float* out, std::vector<float>& wet, std::vector<float>& octave, int c)
     {

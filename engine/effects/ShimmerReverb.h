@@ -1,11 +1,10 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "engine/effects/DspBlocks.h"
+#include "engine/effects/RoomReverb.h"
 
 /** A two-grain octave shifter's line: two taps whose read distance shrinks by one sample per
     sample play the input at twice its speed, under crossfading sine-squared windows. */
@@ -24,8 +23,8 @@ struct DelayLine
     float process (float x) noexcept;
 };
 
-// "RUM" with "SHIMMER": the framework's room reverb, with its own output shifted up an octave
-// and fed back into its input one block later.
+// "RUM" with "SHIMMER": the room reverb, with its own output shifted up an octave and fed back
+// into its input one block later.
 class ShimmerReverb
 {
 public:
@@ -39,7 +38,7 @@ public:
     void process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept;
 
     double sampleRate = 44100.0;
-    juce::Reverb room;
+    RoomReverb room;
     std::vector<float> wetLeft, wetRight;
     std::vector<float> shimmerLeft, shimmerRight;
     DelayLine shifters[2];
