@@ -34,7 +34,13 @@ namespace
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
 
-    /** count samples of a ring from position at (which may lie up to one length past its end). */
+    /** A position in a ring that lies at most one length past its end, brought inside. */
+    inline int wrapOnce (int at, int size) noexcept
+    {
+        return at < size ? at : at - size;
+    }
+
+    /** count samples of a ring from position at (which lies inside it). */
     inline __attribute__ ((always_inline)) Lanes loadLanes (const float* ring, int size, int at, int count) noexcept
     {
         Lanes v {};
@@ -44,7 +50,7 @@ namespace
             return v;
         }
         for (int i = 0; i < count; ++i)
-            v[i] = ring[at + i < size ? at + i : at + i - size];
+            v[i] = ring[wrapOnce (at + i, size)];
         return v;
     }
 
@@ -56,7 +62,7 @@ namespace
             return;
         }
         for (int i = 0; i < count; ++i)
-            ring[at + i < size ? at + i : at + i - size] = v[i];
+            ring[wrapOnce (at + i, size)] = v[i];
     }
 
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
@@ -86,8 +92,20 @@ namespace
         }
     }
 
+    /** The next n values of a smoothed value, as its getNextValue would give them one by one. */
+    inline __attribute__ ((always_inline)) void nextValues (juce::SmoothedValue<float>& smoothed, float* values, int n) noexcept
+    {
+        if (! smoothed.isSmoothing())
+        {
+            std::fill (values, values + n, smoothed.getTargetValue());
+            return;
+        }
+        for (int k = 0; k < n; ++k)
+            values[k] = smoothed.getNextValue();
+    }
+
     /** One all-pass over a run of samples that does not wrap its ring, in place on x. */
-    inline __attribute__ ((always_inline)) void allPassRun (float* buffer, float* x, int n) noexcept
+    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict buffer, float* __restrict x, int n) noexcept
     {
         for (int k = 0; k < n; ++k)
         {
@@ -174,11 +192,9 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
 {
     float input[maxPiece], damp[maxPiece], roomFeedback[maxPiece];
     for (int k = 0; k < n; ++k)
-    {
         input[k] = (left[k] + right[k]) * gain;
-        damp[k] = damping.getNextValue();
-        roomFeedback[k] = feedback.getNextValue();
-    }
+    nextValues (damping, damp, n);
+    nextValues (feedback, roomFeedback, n);
 
     // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
     // in comb order, turned into eight vectors of all eight combs, run through the feedback
@@ -189,33 +205,45 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
     for (int k0 = 0; k0 < n; k0 += laneWidth)
     {
         const int count = std::min (laneWidth, n - k0);
+        Lanes taps[2][laneWidth];
         for (int side = 0; side < 2; ++side)
         {
             const Line* lines = combs + side * numCombs;
-            Lanes taps[laneWidth];
             Lanes sum {};
             for (int j = 0; j < numCombs; ++j)
             {
-                taps[j] = loadLanes (storage.data() + lines[j].start, lines[j].size, lines[j].index + k0, count);
-                sum += taps[j];
+                taps[side][j] = loadLanes (storage.data() + lines[j].start, lines[j].size, wrapOnce (lines[j].index + k0, lines[j].size), count);
+                sum += taps[side][j];
             }
-            std::memcpy (out[side] + k0, &sum, sizeof (float) * (size_t) count);
+            if (count == laneWidth)
+                std::memcpy (out[side] + k0, &sum, sizeof sum);
+            else
+                for (int k = 0; k < count; ++k)
+                    out[side][k0 + k] = sum[k];
+            transpose (taps[side]);
+        }
 
-            transpose (taps);
-            for (int k = 0; k < count; ++k)
+        // Both sides in one pass, so that the two chains of dependent steps overlap.
+        for (int k = 0; k < count; ++k)
+        {
+            const float d = damp[k0 + k];
+            for (int side = 0; side < 2; ++side)
             {
-                const float d = damp[k0 + k];
-                Lanes last = (taps[k] * (1.0f - d)) + (damped[side] * d);
+                Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
                 JUCE_UNDENORMALISE (last);
                 damped[side] = last;
                 Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
                 JUCE_UNDENORMALISE (written);
-                taps[k] = written;
+                taps[side][k] = written;
             }
-            transpose (taps);
+        }
 
+        for (int side = 0; side < 2; ++side)
+        {
+            transpose (taps[side]);
+            const Line* lines = combs + side * numCombs;
             for (int j = 0; j < numCombs; ++j)
-                storeLanes (storage.data() + lines[j].start, lines[j].size, lines[j].index + k0, count, taps[j]);
+                storeLanes (storage.data() + lines[j].start, lines[j].size, wrapOnce (lines[j].index + k0, lines[j].size), count, taps[side][j]);
         }
     }
     std::memcpy (combDamped, damped, sizeof damped);
@@ -236,12 +264,13 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         }
     }
 
+    float dry[maxPiece], wet1[maxPiece], wet2[maxPiece];
+    nextValues (dryGain, dry, n);
+    nextValues (wetGain1, wet1, n);
+    nextValues (wetGain2, wet2, n);
     for (int k = 0; k < n; ++k)
     {
-        const float dry = dryGain.getNextValue();
-        const float wet1 = wetGain1.getNextValue();
-        const float wet2 = wetGain2.getNextValue();
-        left[k] = out[0][k] * wet1 + out[1][k] * wet2 + left[k] * dry;
-        right[k] = out[1][k] * wet1 + out[0][k] * wet2 + right[k] * dry;
+        left[k] = out[0][k] * wet1[k] + out[1][k] * wet2[k] + left[k] * dry[k];
+        right[k] = out[1][k] * wet1[k] + out[0][k] * wet2[k] + right[k] * dry[k];
     }
 }
