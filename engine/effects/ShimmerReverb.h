@@ -6,21 +6,25 @@
 #include "engine/effects/DspBlocks.h"
 #include "engine/effects/RoomReverb.h"
 
-/** A two-grain octave shifter's line: two taps whose read distance shrinks by one sample per
-    sample play the input at twice its speed, under crossfading sine-squared windows. */
-struct DelayLine
+/** A two-grain octave shifter for both sides: on each side's line two taps whose read distance
+    shrinks by one sample per sample play the input at twice its speed, under crossfading
+    sine-squared windows. Both lines are written, read and windowed in step, so one window serves both. */
+struct OctaveShifter
 {
-    static constexpr int length = 4096;   // samples
+    static constexpr int length = 4096;   // samples per line
 
-    std::vector<float> buffer;
+    std::vector<float> lines[2];          // left and right
     int32_t writePos = 0;
     float phase = 0.0f;                   // 0..1 through the window
     float grainLength = 2048.0f;          // samples
 
+    /** Sizes both lines for the sample rate (allocates) and clears them. */
+    void prepare (double sampleRate);
+
     void clear() noexcept;
 
-    /** Writes x and returns the octave-up signal. */
-    float process (float x) noexcept;
+    /** Writes n samples of each side and gives each side's octave-up signal. */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
 };
 
 // "RUM" with "SHIMMER": the room reverb, with its own output shifted up an octave and fed back
@@ -41,7 +45,7 @@ public:
     RoomReverb room;
     std::vector<float> wetLeft, wetRight;
     std::vector<float> shimmerLeft, shimmerRight;
-    DelayLine shifters[2];
+    OctaveShifter shifter;
     OnePole lowPass[2];
     OnePole highPass[2];
 };
