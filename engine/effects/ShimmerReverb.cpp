@@ -1,5 +1,7 @@
 #include "engine/effects/ShimmerReverb.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,9 @@ void OctaveShifter::clear() noexcept
     phase = 0.0f;
 }
 
+// The tap positions of a piece take four or eight lanes per instruction where the processor has
+// AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void OctaveShifter::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
 {
     if (lines[0].size() != (size_t) length || lines[1].size() != (size_t) length)
@@ -63,33 +68,42 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
 
         // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
         // windows add up to 1, and one sine serves both.
-        float distances[2][shifterPiece], firstWindow[shifterPiece];
+        float phases[shifterPiece], firstWindow[shifterPiece];
         for (int k = 0; k < count; ++k)
         {
             phase += step;
             if (phase >= 1.0f)
                 phase -= 1.0f;
+            phases[k] = phase;
             const float s = std::sin (juce::MathConstants<float>::pi * phase);
             firstWindow[k] = s * s;
-            for (int t = 0; t < 2; ++t)
+        }
+
+        // Where each tap reads: the read position is kept in double; it lies less than a line
+        // behind the write position, so one wrap brings it into the line.
+        RingTap taps[2][shifterPiece];
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < count; ++k)
             {
-                float h = phase + tapOffsets[t];
+                float h = phases[k] + tapOffsets[t];
                 if (h >= 1.0f)
                     h -= 1.0f;
-                distances[t][k] = (1.0f - h) * grainLength;
+                const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
+                double position = ((writePos + k) & (length - 1)) - distance;
+                if (position < 0.0)
+                    position += length;
+                const int index = (int) position;
+                taps[t][k] = { index, (index + 1) & (length - 1), (float) (position - index) };
             }
-        }
 
         for (int side = 0; side < 2; ++side)
         {
             const float* line = lines[side].data();
             for (int k = 0; k < count; ++k)
             {
-                const int at = (writePos + k) & (length - 1);
-                const float windows[] = { firstWindow[k], 1.0f - firstWindow[k] };
                 float sum = 0.0f;
-                for (int t = 0; t < 2; ++t)
-                    sum += readRing (line, wrapReadPosition (at - ((double) distances[t][k] + grainReadOffset), length)) * windows[t];
+                sum += readRing (line, taps[0][k]) * firstWindow[k];
+                sum += readRing (line, taps[1][k]) * (1.0f - firstWindow[k]);
                 out[side][done + k] = sum;
             }
         }
