@@ -62,6 +62,15 @@ namespace
     constexpr int laneWidth = 8;
     constexpr int supersawOscillators = carrierMaxNotes * carrierOscillatorsPerNote;
     constexpr int laneGroups = (supersawOscillators + laneWidth - 1) / laneWidth;
+    using LaneMask = int32_t __attribute__ ((vector_size (32)));
+
+    inline __attribute__ ((always_inline)) bool anyLane (const LaneMask& mask) noexcept
+    {
+        int32_t any = 0;
+        for (int j = 0; j < laneWidth; ++j)
+            any |= mask[j];
+        return any != 0;
+    }
 
     inline __attribute__ ((always_inline)) void renderSupersaw (float (&phases)[carrierMaxNotes][carrierOscillatorsPerNote],
                                                                  const float* freqs, const float* amps, int count, float detuneCents,
@@ -102,11 +111,16 @@ namespace
             {
                 const Lanes t = phase[g], dtg = increment[g];
                 // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
-                const Lanes x1 = t / dtg;
-                const Lanes x2 = (t - one) / dtg;
-                const Lanes rising = two * x1 - x1 * x1 - one;
-                const Lanes falling = x2 * x2 + two * x2 + one;
-                const Lanes blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
+                // Most samples no saw of the group is near its wrap, and the divisions are skipped.
+                Lanes blep = zero;
+                if (anyLane ((t < dtg) | (t > one - dtg)))
+                {
+                    const Lanes x1 = t / dtg;
+                    const Lanes x2 = (t - one) / dtg;
+                    const Lanes rising = two * x1 - x1 * x1 - one;
+                    const Lanes falling = x2 * x2 + two * x2 + one;
+                    blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
+                }
                 const Lanes term = two * t - one - blep;
                 std::memcpy (terms + g * laneWidth, &term, sizeof (term));
                 const Lanes advanced = t + dtg;
