@@ -40,8 +40,7 @@ namespace
     void silenceNonFinite (float* samples, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
     }
 }
 

@@ -64,27 +64,44 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
     const float fastDepth = wowDepth * wowFastSeconds;
     const float slowDepth = wowDepth * wowSlowSeconds;
 
+    // Local copies of the running state stay in registers while the buffers are written.
+    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+    auto delay = delayTime;
+    float wow = wowPhase;
+    int32_t at = writePos;
+    float* const lineLeft = bufferLeft.data();
+    float* const lineRight = bufferRight.data();
+
     for (int k = 0; k < numSamples; ++k)
     {
-        wowPhase += wowStep;
-        if (wowPhase > juce::MathConstants<float>::twoPi)
-            wowPhase -= juce::MathConstants<float>::twoPi;
-        const float wow = std::sin (wowFastRatio * wowPhase) * fastDepth + std::sin (wowPhase) * slowDepth;
-        const float d = delayTime.getNextValue();
+        wow += wowStep;
+        if (wow > juce::MathConstants<float>::twoPi)
+            wow -= juce::MathConstants<float>::twoPi;
+        const float wowSeconds = std::sin (wowFastRatio * wow) * fastDepth + std::sin (wow) * slowDepth;
+        const float d = delay.getNextValue();
 
-        const RingTap at = wrapReadPosition (writePos - (double) (d + wow) * sampleRate, length);
-        const float tapL = readRing (bufferLeft.data(), at);
-        const float tapR = readRing (bufferRight.data(), at);
+        const RingTap tap = wrapReadPosition (at - (double) (d + wowSeconds) * sampleRate, length);
+        const float tapL = readRing (lineLeft, tap);
+        const float tapR = readRing (lineRight, tap);
 
         left[k] += tapL * mix;
         right[k] += tapR * mix;
 
-        const float vR = softClip (lowPass[0].lowPass (highPass[0].highPass (tapR)) * fb * saturationHeadroom) / saturationHeadroom;
-        const float vL = softClip (lowPass[1].lowPass (highPass[1].highPass (tapL)) * fb * saturationHeadroom) / saturationHeadroom;
+        const float vR = softClip (low[0].lowPass (high[0].highPass (tapR)) * fb * saturationHeadroom) / saturationHeadroom;
+        const float vL = softClip (low[1].lowPass (high[1].highPass (tapL)) * fb * saturationHeadroom) / saturationHeadroom;
 
-        bufferLeft[(size_t) writePos] = vR + monoIn[k];
-        bufferRight[(size_t) writePos] = vL;
-        if (++writePos >= length)
-            writePos = 0;
+        lineLeft[at] = vR + monoIn[k];
+        lineRight[at] = vL;
+        if (++at >= length)
+            at = 0;
     }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        highPass[c] = high[c];
+        lowPass[c] = low[c];
+    }
+    delayTime = delay;
+    wowPhase = wow;
+    writePos = at;
 }

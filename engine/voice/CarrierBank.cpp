@@ -66,10 +66,9 @@ namespace
 
     inline __attribute__ ((always_inline)) bool anyLane (const LaneMask& mask) noexcept
     {
-        int32_t any = 0;
-        for (int j = 0; j < laneWidth; ++j)
-            any |= mask[j];
-        return any != 0;
+        uint64_t quarters[4];
+        std::memcpy (quarters, &mask, sizeof quarters);
+        return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
     }
 
     inline __attribute__ ((always_inline)) void renderSupersaw (float (&phases)[carrierMaxNotes][carrierOscillatorsPerNote],
