@@ -16,6 +16,13 @@ namespace
     constexpr float grainReadOffset = 2.0f;     // samples the taps stay behind the write position
     constexpr float tapOffsets[] = { 0.0f, 0.5f };   // the two taps' places in the window, half apart
 
+    /** The first tap's sine-squared window at a phase of the grain. */
+    float firstWindowAt (float phase) noexcept
+    {
+        const float s = std::sin (juce::MathConstants<float>::pi * phase);
+        return s * s;
+    }
+
     constexpr float shimmerLowPassHz = 5500.0f;
     constexpr float shimmerHighPassHz = 250.0f;
 
@@ -33,6 +40,18 @@ void OctaveShifter::prepare (double sampleRate)
     for (auto& line : lines)
         line.assign ((size_t) length, 0.0f);
     grainLength = std::min ((float) (grainSeconds * sampleRate), maxGrainSamples);
+
+    // With a step of a power of two the phase is a whole number of steps after every addition
+    // and every wrap, so each window it will ask for can be worked out here, exactly as then.
+    int exponent = 0;
+    windowTable.clear();
+    if (std::frexp (grainLength, &exponent) == 0.5f)
+    {
+        const float step = 1.0f / grainLength;
+        windowTable.resize ((size_t) grainLength);
+        for (size_t k = 0; k < windowTable.size(); ++k)
+            windowTable[k] = firstWindowAt ((float) k * step);
+    }
     clear();
 }
 
@@ -75,8 +94,7 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             if (phase >= 1.0f)
                 phase -= 1.0f;
             phases[k] = phase;
-            const float s = std::sin (juce::MathConstants<float>::pi * phase);
-            firstWindow[k] = s * s;
+            firstWindow[k] = windowTable.empty() ? firstWindowAt (phase) : windowTable[(size_t) (phase * grainLength)];
         }
 
         // Where each tap reads: the read position is kept in double; it lies less than a line

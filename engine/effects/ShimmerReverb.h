@@ -17,6 +17,9 @@ struct OctaveShifter
     int32_t writePos = 0;
     float phase = 0.0f;                   // 0..1 through the window
     float grainLength = 2048.0f;          // samples
+    // The first tap's window at every step of the phase, when a grain length that is a power of
+    // two makes the phase land exactly on those steps (44.1 kHz and above); otherwise empty.
+    std::vector<float> windowTable;
 
     /** Sizes both lines for the sample rate (allocates) and clears them. */
     void prepare (double sampleRate);
