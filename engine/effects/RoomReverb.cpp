@@ -34,35 +34,25 @@ namespace
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
 
-    /** A position in a ring that lies at most one length past its end, brought inside. */
-    inline int wrapOnce (int at, int size) noexcept
-    {
-        return at < size ? at : at - size;
-    }
-
-    /** count samples of a ring from position at (which lies inside it). */
-    inline __attribute__ ((always_inline)) Lanes loadLanes (const float* ring, int size, int at, int count) noexcept
+    /** count consecutive samples from a run that does not wrap. */
+    inline __attribute__ ((always_inline)) Lanes loadLanes (const float* from, int count) noexcept
     {
         Lanes v {};
-        if (count == laneWidth && at + laneWidth <= size)
-        {
-            std::memcpy (&v, ring + at, sizeof v);
-            return v;
-        }
-        for (int i = 0; i < count; ++i)
-            v[i] = ring[wrapOnce (at + i, size)];
+        if (count == laneWidth)
+            std::memcpy (&v, from, sizeof v);
+        else
+            for (int i = 0; i < count; ++i)
+                v[i] = from[i];
         return v;
     }
 
-    inline __attribute__ ((always_inline)) void storeLanes (float* ring, int size, int at, int count, const Lanes& v) noexcept
+    inline __attribute__ ((always_inline)) void storeLanes (float* to, int count, const Lanes& v) noexcept
     {
-        if (count == laneWidth && at + laneWidth <= size)
-        {
-            std::memcpy (ring + at, &v, sizeof v);
-            return;
-        }
-        for (int i = 0; i < count; ++i)
-            ring[wrapOnce (at + i, size)] = v[i];
+        if (count == laneWidth)
+            std::memcpy (to, &v, sizeof v);
+        else
+            for (int i = 0; i < count; ++i)
+                to[i] = v[i];
     }
 
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
@@ -178,7 +168,10 @@ void RoomReverb::process (float* left, float* right, int numSamples) noexcept
 {
     for (int pos = 0; pos < numSamples && shortestLine > 0;)
     {
-        const int n = std::min ({ numSamples - pos, maxPiece, shortestLine });
+        // A piece also ends where a comb wraps, so that each comb is read and written in one run.
+        int n = std::min ({ numSamples - pos, maxPiece, shortestLine });
+        for (const auto& line : combs)
+            n = std::min (n, line.size - line.index);
         processPiece (left + pos, right + pos, n);
         pos += n;
     }
@@ -202,17 +195,20 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
     float out[2][maxPiece];
     Lanes damped[2];
     std::memcpy (damped, combDamped, sizeof damped);
+    float* run[combLanes];
+    for (int q = 0; q < combLanes; ++q)
+        run[q] = storage.data() + combs[q].start + combs[q].index;
+
     for (int k0 = 0; k0 < n; k0 += laneWidth)
     {
         const int count = std::min (laneWidth, n - k0);
         Lanes taps[2][laneWidth];
         for (int side = 0; side < 2; ++side)
         {
-            const Line* lines = combs + side * numCombs;
             Lanes sum {};
             for (int j = 0; j < numCombs; ++j)
             {
-                taps[side][j] = loadLanes (storage.data() + lines[j].start, lines[j].size, wrapOnce (lines[j].index + k0, lines[j].size), count);
+                taps[side][j] = loadLanes (run[side * numCombs + j] + k0, count);
                 sum += taps[side][j];
             }
             if (count == laneWidth)
@@ -241,9 +237,8 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         for (int side = 0; side < 2; ++side)
         {
             transpose (taps[side]);
-            const Line* lines = combs + side * numCombs;
             for (int j = 0; j < numCombs; ++j)
-                storeLanes (storage.data() + lines[j].start, lines[j].size, wrapOnce (lines[j].index + k0, lines[j].size), count, taps[side][j]);
+                storeLanes (run[side * numCombs + j] + k0, count, taps[side][j]);
         }
     }
     std::memcpy (combDamped, damped, sizeof damped);

@@ -190,11 +190,14 @@ void ShimmerReverb::process (float* left, float* right, int numSamples, float le
     float* const octave[] = { shimmerLeft.data(), shimmerRight.data() };
     for (int j = 0; j < n; ++j)
         for (int c = 0; c < 2; ++c)
-            octave[c][j] = softClip (low[c].lowPass (high[c].highPass (octave[c][j])));
+            octave[c][j] = low[c].lowPass (high[c].highPass (octave[c][j]));
     for (int c = 0; c < 2; ++c)
     {
         highPass[c] = high[c];
         lowPass[c] = low[c];
+        // Saturated in a pass of its own, which runs many samples per instruction.
+        for (int j = 0; j < n; ++j)
+            octave[c][j] = softClip (octave[c][j]);
     }
 
     for (int j = 0; j < n; ++j)
