@@ -88,18 +88,35 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
         // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
         // windows add up to 1, and one sine serves both.
         float phases[shifterPiece], firstWindow[shifterPiece];
-        for (int k = 0; k < count; ++k)
+        if (windowTable.empty())
         {
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            phases[k] = phase;
-            firstWindow[k] = windowTable.empty() ? firstWindowAt (phase) : windowTable[(size_t) (phase * grainLength)];
+            for (int k = 0; k < count; ++k)
+            {
+                phase += step;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+                phases[k] = phase;
+                firstWindow[k] = firstWindowAt (phase);
+            }
+        }
+        else
+        {
+            // On the grid the phase is a whole number of steps: they are counted instead of added.
+            const int steps = (int) windowTable.size();
+            int index = (int) (phase * grainLength);
+            for (int k = 0; k < count; ++k)
+            {
+                index = index + 1 < steps ? index + 1 : 0;
+                phases[k] = (float) index * step;
+                firstWindow[k] = windowTable[(size_t) index];
+            }
+            phase = phases[count - 1];
         }
 
         // Where each tap reads: the read position is kept in double; it lies less than a line
         // behind the write position, so one wrap brings it into the line.
-        RingTap taps[2][shifterPiece];
+        int indices[2][shifterPiece];
+        float fractions[2][shifterPiece];
         for (int t = 0; t < 2; ++t)
             for (int k = 0; k < count; ++k)
             {
@@ -110,8 +127,8 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
                 double position = ((writePos + k) & (length - 1)) - distance;
                 if (position < 0.0)
                     position += length;
-                const int index = (int) position;
-                taps[t][k] = { index, (index + 1) & (length - 1), (float) (position - index) };
+                indices[t][k] = (int) position;
+                fractions[t][k] = (float) (position - indices[t][k]);
             }
 
         for (int side = 0; side < 2; ++side)
@@ -120,8 +137,12 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             for (int k = 0; k < count; ++k)
             {
                 float sum = 0.0f;
-                sum += readRing (line, taps[0][k]) * firstWindow[k];
-                sum += readRing (line, taps[1][k]) * (1.0f - firstWindow[k]);
+                for (int t = 0; t < 2; ++t)
+                {
+                    const int i = indices[t][k];
+                    const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
+                    sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
+                }
                 out[side][done + k] = sum;
             }
         }
