@@ -71,33 +71,40 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
         const float increment = p.ringhz / (float) sampleRate;
         const float wet = p.ring * ringDepthGain;
         const float dry = 1.0f - p.ring;
+        float phase = ringPhase;
         for (int i = 0; i < n; ++i)
         {
-            ringPhase += increment;
-            if (ringPhase > 1.0f)
-                ringPhase -= 1.0f;
-            const float m = std::sin (juce::MathConstants<float>::twoPi * ringPhase);
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float m = std::sin (juce::MathConstants<float>::twoPi * phase);
             left[i] = m * left[i] * wet + dry * left[i];
             right[i] = m * right[i] * wet + dry * right[i];
         }
+        ringPhase = phase;
     }
 
     if (p.crush >= stageThreshold)
     {
         const float levels = std::exp2 (crushBitsAtZero - crushBitsRange * p.crush);
         const float rate = 1.0f / (1.0f + crushHoldByAmount * p.crush * p.crush);
+        float phase = crushPhase;
+        float held[] = { crushHold[0], crushHold[1] };
         for (int i = 0; i < n; ++i)
         {
-            crushPhase += rate;
-            if (crushPhase >= 1.0f)
+            phase += rate;
+            if (phase >= 1.0f)
             {
-                crushPhase -= 1.0f;
-                crushHold[0] = left[i];
-                crushHold[1] = right[i];
+                phase -= 1.0f;
+                held[0] = left[i];
+                held[1] = right[i];
             }
-            left[i] = (float) roundHalfAway (levels * crushHold[0]) / levels;
-            right[i] = (float) roundHalfAway (levels * crushHold[1]) / levels;
+            left[i] = (float) roundHalfAway (levels * held[0]) / levels;
+            right[i] = (float) roundHalfAway (levels * held[1]) / levels;
         }
+        crushPhase = phase;
+        crushHold[0] = held[0];
+        crushHold[1] = held[1];
     }
 
     hornFilter.process (left, right, n, p.tone, p.tonemix);
@@ -108,11 +115,15 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
         grainsRunning = p.korn > stageThreshold;
     }
 
+    // On local copies, which stay in registers while the buffers are written.
+    OnePole dc[] = { dcBlockers[0], dcBlockers[1] };
     for (int i = 0; i < n; ++i)
     {
-        left[i] = dcBlockers[0].highPass (left[i]);
-        right[i] = dcBlockers[1].highPass (right[i]);
+        left[i] = dc[0].highPass (left[i]);
+        right[i] = dc[1].highPass (right[i]);
     }
+    dcBlockers[0] = dc[0];
+    dcBlockers[1] = dc[1];
 
     if (p.ekomix > stageThreshold)
     {
