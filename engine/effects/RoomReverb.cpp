@@ -34,25 +34,12 @@ namespace
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
 
-    /** count consecutive samples from a run that does not wrap. */
-    inline __attribute__ ((always_inline)) Lanes loadLanes (const float* from, int count) noexcept
+    /** Eight consecutive samples, straight into a vector. */
+    inline __attribute__ ((always_inline)) Lanes load (const float* from) noexcept
     {
-        Lanes v {};
-        if (count == laneWidth)
-            std::memcpy (&v, from, sizeof v);
-        else
-            for (int i = 0; i < count; ++i)
-                v[i] = from[i];
+        Lanes v;
+        std::memcpy (&v, from, sizeof v);
         return v;
-    }
-
-    inline __attribute__ ((always_inline)) void storeLanes (float* to, int count, const Lanes& v) noexcept
-    {
-        if (count == laneWidth)
-            std::memcpy (to, &v, sizeof v);
-        else
-            for (int i = 0; i < count; ++i)
-                to[i] = v[i];
     }
 
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
@@ -199,28 +186,25 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
     for (int q = 0; q < combLanes; ++q)
         run[q] = storage.data() + combs[q].start + combs[q].index;
 
-    for (int k0 = 0; k0 < n; k0 += laneWidth)
+    const int whole = n - n % laneWidth;
+    for (int k0 = 0; k0 < whole; k0 += laneWidth)
     {
-        const int count = std::min (laneWidth, n - k0);
         Lanes taps[2][laneWidth];
         for (int side = 0; side < 2; ++side)
         {
             Lanes sum {};
             for (int j = 0; j < numCombs; ++j)
             {
-                taps[side][j] = loadLanes (run[side * numCombs + j] + k0, count);
-                sum += taps[side][j];
+                const Lanes tap = load (run[side * numCombs + j] + k0);
+                sum += tap;
+                taps[side][j] = tap;
             }
-            if (count == laneWidth)
-                std::memcpy (out[side] + k0, &sum, sizeof sum);
-            else
-                for (int k = 0; k < count; ++k)
-                    out[side][k0 + k] = sum[k];
+            std::memcpy (out[side] + k0, &sum, sizeof sum);
             transpose (taps[side]);
         }
 
         // Both sides in one pass, so that the two chains of dependent steps overlap.
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < laneWidth; ++k)
         {
             const float d = damp[k0 + k];
             for (int side = 0; side < 2; ++side)
@@ -238,7 +222,29 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         {
             transpose (taps[side]);
             for (int j = 0; j < numCombs; ++j)
-                storeLanes (run[side * numCombs + j] + k0, count, taps[side][j]);
+                std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
+        }
+    }
+
+    // The last few samples comb by comb, with the same arithmetic.
+    for (int k = whole; k < n; ++k)
+    {
+        const float d = damp[k];
+        for (int side = 0; side < 2; ++side)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                float* tap = run[side * numCombs + j] + k;
+                sum += *tap;
+                float last = (*tap * (1.0f - d)) + (damped[side][j] * d);
+                JUCE_UNDENORMALISE (last);
+                damped[side][j] = last;
+                float written = input[k] + (last * roomFeedback[k]);
+                JUCE_UNDENORMALISE (written);
+                *tap = written;
+            }
+            out[side][k] = sum;
         }
     }
     std::memcpy (combDamped, damped, sizeof damped);
