@@ -31,6 +31,7 @@ namespace
     constexpr float plateFeedbackScale = 0.42f;
     constexpr float plateFeedbackOffset = 0.55f;
     constexpr float plateMixScale = 0.5f;          // the comb's share at full `plat`
+    constexpr int platePiece = 256;                // samples of the comb's taps held at once
 
     constexpr double sixteenthsPerBeat = 4.0;
     constexpr double secondsPerMinute = 60.0;
@@ -149,13 +150,20 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
                 plateDelays[c].feedback = feedback;
             }
 
+            // Each comb takes its channel's input as it is before the mix; the mix follows in pieces.
             const float share = p.plat * plateMixScale;
-            for (int i = 0; i < n; ++i)
+            float* const channels[] = { left, right };
+            for (int start = 0; start < n; start += platePiece)
             {
-                const float tapL = plateDelays[0].process (left[i]);
-                left[i] += ((tapL + left[i]) * 0.5f - left[i]) * share;
-                const float tapR = plateDelays[1].process (right[i]);
-                right[i] += ((tapR + right[i]) * 0.5f - right[i]) * share;
+                const int count = std::min (platePiece, n - start);
+                for (int c = 0; c < 2; ++c)
+                {
+                    float* const x = channels[c] + start;
+                    float taps[platePiece];
+                    plateDelays[c].process (x, taps, count);
+                    for (int i = 0; i < count; ++i)
+                        x[i] += ((taps[i] + x[i]) * 0.5f - x[i]) * share;
+                }
             }
         }
 

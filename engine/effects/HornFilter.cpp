@@ -34,6 +34,7 @@ namespace
     constexpr float pipeFirstWeight = 0.8f;      // main resonance in the pipes' input
     constexpr float pipeSecondWeight = 0.6f;     // second resonance in the pipes' input
     constexpr float pipeOutputGain = 0.4f;       // half pipe, half input, then 0.8
+    constexpr int pipePiece = 256;               // samples filtered before the pipes take them
 
     // Radio: amplitude wobble and hiss.
     constexpr float radioPhaseStep = 0.0002f;    // radians per sample of the wobble phase
@@ -109,14 +110,29 @@ void HornFilter::process (float* left, float* right, int numSamples, int mode, f
 
     if (voicingIndex (currentMode) == voicingIndex (tinPipe))
     {
-        colour ([&] (float band, int c)
+        // A piece at a time: both channels' filters, then each pipe over the piece, then the mix.
+        for (int start = 0; start < numSamples; start += pipePiece)
         {
-            const float y2 = resonance2[c].process (band);
-            const float y1 = resonance[c].process (band);
-            const float u = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
-            const float tap = pipes[c].process (u);
-            return (tap + u) * pipeOutputGain;
-        });
+            const int count = std::min (pipePiece, numSamples - start);
+            float pipeInput[2][pipePiece];
+            for (int i = 0; i < count; ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float band = low[c].lowPass (high[c].highPass (samples[c][start + i]));
+                    const float y2 = resonance2[c].process (band);
+                    const float y1 = resonance[c].process (band);
+                    pipeInput[c][i] = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
+                }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                float taps[pipePiece];
+                pipes[c].process (pipeInput[c], taps, count);
+                float* const x = samples[c] + start;
+                for (int i = 0; i < count; ++i)
+                    x[i] = x[i] + ((taps[i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
+            }
+        }
     }
     else if (currentMode == radio)
     {
