@@ -1,5 +1,7 @@
 #include "engine/clock/VoiceEngine.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +47,9 @@ namespace
     }
 }
 
+// The stages that treat every sample alike take eight samples per instruction where the processor
+// has AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 float VoiceEngine::processEffects (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm) noexcept
 {
     const int n = std::max (0, numSamples);
