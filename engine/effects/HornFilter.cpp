@@ -1,5 +1,7 @@
 #include "engine/effects/HornFilter.h"
 
+#include "platform/WideLanes.h"
+
 #include "engine/voice/CarrierBank.h"
 
 namespace
@@ -77,6 +79,9 @@ void HornFilter::setMode (int mode) noexcept
         }
 }
 
+// The tin pipe's feedback saturation and mix take eight samples per instruction where the
+// processor has AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void HornFilter::process (float* left, float* right, int numSamples, int mode, float mix) noexcept
 {
     if (mode == off || ! (mix >= minimumMix) || numSamples <= 0)

@@ -179,6 +179,9 @@ void ShimmerReverb::reset() noexcept
     shifter.clear();
 }
 
+// The room's input and output mixes and the saturation take eight samples per instruction where
+// the processor has AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void ShimmerReverb::process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept
 {
     RoomReverb::Parameters parameters;

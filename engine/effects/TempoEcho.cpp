@@ -1,5 +1,7 @@
 #include "engine/effects/TempoEcho.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +46,9 @@ void TempoEcho::prepare (double newSampleRate)
     delayTime.reset ((int) std::floor (glideSeconds * sampleRate));
 }
 
+// The mixes and saturation of a piece take eight samples per instruction where the processor has
+// AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void TempoEcho::process (const float* monoIn, float* left, float* right, int numSamples,
                          float delaySeconds, float feedback, float tone, float wowDepth, float mix) noexcept
 {
