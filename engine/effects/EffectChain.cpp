@@ -33,7 +33,7 @@ namespace
     constexpr float plateFeedbackScale = 0.42f;
     constexpr float plateFeedbackOffset = 0.55f;
     constexpr float plateMixScale = 0.5f;          // the comb's share at full `plat`
-    constexpr int platePiece = 256;                // samples of the comb's taps held at once
+    constexpr int platePiece = 32;                 // samples per comb in turn, so that both combs' chains overlap
 
     constexpr double sixteenthsPerBeat = 4.0;
     constexpr double secondsPerMinute = 60.0;

@@ -36,7 +36,7 @@ namespace
     constexpr float pipeFirstWeight = 0.8f;      // main resonance in the pipes' input
     constexpr float pipeSecondWeight = 0.6f;     // second resonance in the pipes' input
     constexpr float pipeOutputGain = 0.4f;       // half pipe, half input, then 0.8
-    constexpr int pipePiece = 256;               // samples filtered before the pipes take them
+    constexpr int pipePiece = 32;                // samples filtered before the pipes take them in turn
 
     // Radio: amplitude wobble and hiss.
     constexpr float radioPhaseStep = 0.0002f;    // radians per sample of the wobble phase
