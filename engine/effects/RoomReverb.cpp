@@ -34,14 +34,6 @@ namespace
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
 
-    /** Eight consecutive samples, straight into a vector. */
-    inline __attribute__ ((always_inline)) Lanes load (const float* from) noexcept
-    {
-        Lanes v;
-        std::memcpy (&v, from, sizeof v);
-        return v;
-    }
-
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
     inline __attribute__ ((always_inline)) void transpose (Lanes (&v)[laneWidth]) noexcept
     {
@@ -195,7 +187,8 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
             Lanes sum {};
             for (int j = 0; j < numCombs; ++j)
             {
-                const Lanes tap = load (run[side * numCombs + j] + k0);
+                Lanes tap;   // straight into a register, not through the array
+                std::memcpy (&tap, run[side * numCombs + j] + k0, sizeof tap);
                 sum += tap;
                 taps[side][j] = tap;
             }

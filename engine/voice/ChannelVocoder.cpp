@@ -34,11 +34,15 @@ namespace
     constexpr int32_t signBit = INT32_MIN;
     constexpr int maxGroups = vocoderMaxBands / lanes;
 
-    inline __attribute__ ((always_inline)) Lanes load (const float* from) noexcept
+    /** Eight bands of one of the band arrays, which are aligned for whole vectors. */
+    inline __attribute__ ((always_inline)) const Lanes& lanesOf (const float* bands) noexcept
     {
-        Lanes v;
+        return *reinterpret_cast<const Lanes*> (bands);
+    }
+
+    inline __attribute__ ((always_inline)) void load (Lanes& v, const float* from) noexcept
+    {
         std::memcpy (&v, from, sizeof v);
-        return v;
     }
 
     inline __attribute__ ((always_inline)) void store (float* to, const Lanes& v, int count) noexcept
@@ -68,14 +72,14 @@ namespace
         {
             const int base = g * lanes;
             auto& s = state[g];
-            s.analysis1 = load (v.analysis.s1 + base);
-            s.analysis2 = load (v.analysis.s2 + base);
-            s.left1 = load (v.carrierBandsL.s1 + base);
-            s.left2 = load (v.carrierBandsL.s2 + base);
-            s.right1 = load (v.carrierBandsR.s1 + base);
-            s.right2 = load (v.carrierBandsR.s2 + base);
-            s.envelope = load (v.envelopes + base);
-            s.gate = load (v.gateLevels + base);
+            s.analysis1 = lanesOf (v.analysis.s1 + base);
+            s.analysis2 = lanesOf (v.analysis.s2 + base);
+            s.left1 = lanesOf (v.carrierBandsL.s1 + base);
+            s.left2 = lanesOf (v.carrierBandsL.s2 + base);
+            s.right1 = lanesOf (v.carrierBandsR.s1 + base);
+            s.right2 = lanesOf (v.carrierBandsR.s2 + base);
+            load (s.envelope, v.envelopes + base);
+            load (s.gate, v.gateLevels + base);
             for (int j = 0; j < lanes; ++j)
             {
                 const int i = base + j;
@@ -98,9 +102,9 @@ namespace
                 auto& s = state[g];
                 if constexpr (! freeze)
                 {
-                    const Lanes y = load (v.analysis.b0 + base) * x + s.analysis1;
-                    s.analysis1 = s.analysis2 - load (v.analysis.a1 + base) * y;
-                    s.analysis2 = load (v.analysis.b2 + base) * x - load (v.analysis.a2 + base) * y;
+                    const Lanes y = lanesOf (v.analysis.b0 + base) * x + s.analysis1;
+                    s.analysis1 = s.analysis2 - lanesOf (v.analysis.a1 + base) * y;
+                    s.analysis2 = lanesOf (v.analysis.b2 + base) * x - lanesOf (v.analysis.a2 + base) * y;
                     const Lanes a = (Lanes) ((LaneBits) y & ~signBit);
                     s.envelope = a + (s.envelope - a) * (a > s.envelope ? attack : release);
                 }
@@ -108,13 +112,13 @@ namespace
                 s.gate += co.gateStep * (s.gateTarget - s.gate);
                 const Lanes level = s.gate * s.envelope * s.weight;
 
-                const Lanes yl = load (v.carrierBandsL.b0 + base) * cl + s.left1;
-                s.left1 = s.left2 - load (v.carrierBandsL.a1 + base) * yl;
-                s.left2 = load (v.carrierBandsL.b2 + base) * cl - load (v.carrierBandsL.a2 + base) * yl;
+                const Lanes yl = lanesOf (v.carrierBandsL.b0 + base) * cl + s.left1;
+                s.left1 = s.left2 - lanesOf (v.carrierBandsL.a1 + base) * yl;
+                s.left2 = lanesOf (v.carrierBandsL.b2 + base) * cl - lanesOf (v.carrierBandsL.a2 + base) * yl;
 
-                const Lanes yr = load (v.carrierBandsR.b0 + base) * cr + s.right1;
-                s.right1 = s.right2 - load (v.carrierBandsR.a1 + base) * yr;
-                s.right2 = load (v.carrierBandsR.b2 + base) * cr - load (v.carrierBandsR.a2 + base) * yr;
+                const Lanes yr = lanesOf (v.carrierBandsR.b0 + base) * cr + s.right1;
+                s.right1 = s.right2 - lanesOf (v.carrierBandsR.a1 + base) * yr;
+                s.right2 = lanesOf (v.carrierBandsR.b2 + base) * cr - lanesOf (v.carrierBandsR.a2 + base) * yr;
 
                 accL += level * yl;
                 accR += level * yr;
