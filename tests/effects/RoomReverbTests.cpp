@@ -95,3 +95,17 @@ TEST (RoomReverb, DoesNothingBeforeItIsPrepared)
     EXPECT_EQ (left, inputLeft);
     EXPECT_EQ (right, inputRight);
 }
+
+// Below about 196 Hz the framework's shortest all-pass would have no samples (and its reverb
+// divides by that length); the room keeps every line at least one sample long and stays finite.
+TEST (RoomReverb, RunsAtRatesSoLowThatALineWouldHaveNoSamples)
+{
+    for (const double rate : { 1.0, 100.0, 195.0 })
+    {
+        RoomReverb room;
+        room.prepare (rate);
+        auto left = fx::noise (0.5f, 300), right = fx::noise (0.5f, 300, 3);
+        room.process (left.data(), right.data(), 300);
+        EXPECT_TRUE (fx::allFinite (left) && fx::allFinite (right)) << "rate " << rate;
+    }
+}
