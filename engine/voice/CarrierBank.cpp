@@ -189,41 +189,43 @@ void CarrierBank::render (int source, const float* freqs, const float* amps, int
             continue;
 
         const float dt = phaseIncrement (freqs[i], sampleRate);
-        float* p = phases[i];
+        // A local copy of the phase: the output could alias the phases, which would keep it in memory.
+        float t = phases[i][0];
 
         switch (source)
         {
             case CarrierSource::square:
                 for (int k = 0; k < n; ++k)
                 {
-                    float q = p[0] + 0.5f;
+                    float q = t + 0.5f;
                     if (q >= 1.0f)
                         q -= 1.0f;
-                    const float v = p[0] < 0.5f ? 1.0f : -1.0f;
-                    out[k] += squareLevel * a * (v + polyBlep (p[0], dt) - polyBlep (q, dt));
-                    advance (p[0], dt);
+                    const float v = t < 0.5f ? 1.0f : -1.0f;
+                    out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
+                    advance (t, dt);
                 }
                 break;
 
             case CarrierSource::pulse:
                 for (int k = 0; k < n; ++k)
                 {
-                    float q = p[0] + (1.0f - pulseWidth);
+                    float q = t + (1.0f - pulseWidth);
                     if (q >= 1.0f)
                         q -= 1.0f;
-                    const float v = p[0] < pulseWidth ? 1.0f : pulseLow;
-                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (p[0], dt) - polyBlep (q, dt)));
-                    advance (p[0], dt);
+                    const float v = t < pulseWidth ? 1.0f : pulseLow;
+                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
+                    advance (t, dt);
                 }
                 break;
 
             default:
                 for (int k = 0; k < n; ++k)
                 {
-                    out[k] += a * (2.0f * p[0] - 1.0f - polyBlep (p[0], dt));
-                    advance (p[0], dt);
+                    out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
+                    advance (t, dt);
                 }
                 break;
         }
+        phases[i][0] = t;
     }
 }
