@@ -141,3 +141,54 @@ namespace
 
     BENCHMARK (processorWithChain)->Arg (0)->Arg (1);
 }
+
+namespace
+{
+    /** The room alone, ours against the framework's reverb that it matches to the bit. */
+    template <typename Room>
+    void roomAlone (benchmark::State& state, Room& room, void (*processRoom) (Room&, float*, float*, int))
+    {
+        std::vector<float> input ((size_t) block), left ((size_t) block), right ((size_t) block);
+        uint32_t seed = 999;
+        for (auto& s : input)
+            s = 0.5f * bipolarNoise (seed);
+
+        for (auto _ : state)
+        {
+            std::copy (input.begin(), input.end(), left.begin());
+            std::copy (input.begin(), input.end(), right.begin());
+            processRoom (room, left.data(), right.data(), block);
+            benchmark::ClobberMemory();
+        }
+        state.counters["realtime"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    RoomReverb::Parameters roomSettings()
+    {
+        RoomReverb::Parameters p;
+        p.roomSize = 0.8f;
+        p.damping = 0.35f;
+        p.wetLevel = 1.0f;
+        p.dryLevel = 0.0f;
+        return p;
+    }
+
+    void roomReverb (benchmark::State& state)
+    {
+        RoomReverb room;
+        room.prepare (rate);
+        room.setParameters (roomSettings());
+        roomAlone<RoomReverb> (state, room, [] (RoomReverb& r, float* l, float* rt, int n) { r.process (l, rt, n); });
+    }
+
+    void frameworkReverb (benchmark::State& state)
+    {
+        juce::Reverb room;
+        room.setSampleRate (rate);
+        room.setParameters (roomSettings());
+        roomAlone<juce::Reverb> (state, room, [] (juce::Reverb& r, float* l, float* rt, int n) { r.processStereo (l, rt, n); });
+    }
+
+    BENCHMARK (roomReverb);
+    BENCHMARK (frameworkReverb);
+}

@@ -78,6 +78,7 @@ struct CombLine
     static constexpr float minDelay = 2.0f;           // samples; keeps the read behind the write
     static constexpr float maxDelay = 8188.0f;        // samples; leaves room for the interpolation tap
     static constexpr float dampAmount = 0.45f;        // one-pole smoothing of the recirculated tap
+    static constexpr int maxPiece = 256;              // samples read before they are fed back
 
     std::vector<float> buffer;
     int32_t writePos = 0;
@@ -95,17 +96,42 @@ struct CombLine
 
     void setDelay (float samples) noexcept { delaySamples = std::clamp (samples, minDelay, maxDelay); }
 
-    /** Writes one input sample and returns the tap read delaySamples behind it. */
-    float process (float input) noexcept
+    /** Writes n input samples and gives the n taps, each read delaySamples behind the sample
+        written with it (0 when the ring is not sized). */
+    void process (const float* input, float* taps, int n) noexcept
     {
         if (buffer.size() != (size_t) length)
-            return 0.0f;
+        {
+            std::fill (taps, taps + std::max (n, 0), 0.0f);
+            return;
+        }
 
-        const float tap = readRing (buffer.data(), wrapReadPosition (writePos - (double) delaySamples, length));
+        // A piece shorter than the delay reads only what was written before it, so its taps are
+        // read first and its feedback is worked out and written after, stage by stage.
+        float* const ring = buffer.data();
+        const int piece = std::clamp ((int) delaySamples - 1, 1, maxPiece);
+        int at = writePos;
+        float damped = dampState;
+        for (int done = 0; done < n;)
+        {
+            const int count = std::min (piece, n - done);
+            float* const tap = taps + done;
+            for (int k = 0; k < count; ++k)
+                tap[k] = readRing (ring, wrapReadPosition (((at + k) & mask) - (double) delaySamples, length));
 
-        dampState += (tap - dampState) * dampAmount;
-        buffer[(size_t) writePos] = softClip (dampState * feedback + input);
-        writePos = (writePos + 1) & mask;
-        return tap;
+            float fed[maxPiece];
+            for (int k = 0; k < count; ++k)
+            {
+                damped += (tap[k] - damped) * dampAmount;
+                fed[k] = damped * feedback + input[done + k];
+            }
+            for (int k = 0; k < count; ++k)
+                ring[(at + k) & mask] = softClip (fed[k]);
+
+            at = (at + count) & mask;
+            done += count;
+        }
+        writePos = at;
+        dampState = damped;
     }
 };

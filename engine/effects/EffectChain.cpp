@@ -1,5 +1,7 @@
 #include "engine/clock/VoiceEngine.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +33,7 @@ namespace
     constexpr float plateFeedbackScale = 0.42f;
     constexpr float plateFeedbackOffset = 0.55f;
     constexpr float plateMixScale = 0.5f;          // the comb's share at full `plat`
+    constexpr int platePiece = 32;                 // samples per comb in turn, so that both combs' chains overlap
 
     constexpr double sixteenthsPerBeat = 4.0;
     constexpr double secondsPerMinute = 60.0;
@@ -40,11 +43,13 @@ namespace
     void silenceNonFinite (float* samples, int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
     }
 }
 
+// The stages that treat every sample alike take eight samples per instruction where the processor
+// has AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 float VoiceEngine::processEffects (float* left, float* right, int numSamples, const ParamSnapshot& p, double bpm) noexcept
 {
     const int n = std::max (0, numSamples);
@@ -72,33 +77,40 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
         const float increment = p.ringhz / (float) sampleRate;
         const float wet = p.ring * ringDepthGain;
         const float dry = 1.0f - p.ring;
+        float phase = ringPhase;
         for (int i = 0; i < n; ++i)
         {
-            ringPhase += increment;
-            if (ringPhase > 1.0f)
-                ringPhase -= 1.0f;
-            const float m = std::sin (juce::MathConstants<float>::twoPi * ringPhase);
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const float m = std::sin (juce::MathConstants<float>::twoPi * phase);
             left[i] = m * left[i] * wet + dry * left[i];
             right[i] = m * right[i] * wet + dry * right[i];
         }
+        ringPhase = phase;
     }
 
     if (p.crush >= stageThreshold)
     {
         const float levels = std::exp2 (crushBitsAtZero - crushBitsRange * p.crush);
         const float rate = 1.0f / (1.0f + crushHoldByAmount * p.crush * p.crush);
+        float phase = crushPhase;
+        float held[] = { crushHold[0], crushHold[1] };
         for (int i = 0; i < n; ++i)
         {
-            crushPhase += rate;
-            if (crushPhase >= 1.0f)
+            phase += rate;
+            if (phase >= 1.0f)
             {
-                crushPhase -= 1.0f;
-                crushHold[0] = left[i];
-                crushHold[1] = right[i];
+                phase -= 1.0f;
+                held[0] = left[i];
+                held[1] = right[i];
             }
-            left[i] = (float) roundHalfAway (levels * crushHold[0]) / levels;
-            right[i] = (float) roundHalfAway (levels * crushHold[1]) / levels;
+            left[i] = (float) roundHalfAway (levels * held[0]) / levels;
+            right[i] = (float) roundHalfAway (levels * held[1]) / levels;
         }
+        crushPhase = phase;
+        crushHold[0] = held[0];
+        crushHold[1] = held[1];
     }
 
     hornFilter.process (left, right, n, p.tone, p.tonemix);
@@ -109,11 +121,15 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
         grainsRunning = p.korn > stageThreshold;
     }
 
+    // On local copies, which stay in registers while the buffers are written.
+    OnePole dc[] = { dcBlockers[0], dcBlockers[1] };
     for (int i = 0; i < n; ++i)
     {
-        left[i] = dcBlockers[0].highPass (left[i]);
-        right[i] = dcBlockers[1].highPass (right[i]);
+        left[i] = dc[0].highPass (left[i]);
+        right[i] = dc[1].highPass (right[i]);
     }
+    dcBlockers[0] = dc[0];
+    dcBlockers[1] = dc[1];
 
     if (p.ekomix > stageThreshold)
     {
@@ -139,13 +155,20 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
                 plateDelays[c].feedback = feedback;
             }
 
+            // Each comb takes its channel's input as it is before the mix; the mix follows in pieces.
             const float share = p.plat * plateMixScale;
-            for (int i = 0; i < n; ++i)
+            float* const channels[] = { left, right };
+            for (int start = 0; start < n; start += platePiece)
             {
-                const float tapL = plateDelays[0].process (left[i]);
-                left[i] += ((tapL + left[i]) * 0.5f - left[i]) * share;
-                const float tapR = plateDelays[1].process (right[i]);
-                right[i] += ((tapR + right[i]) * 0.5f - right[i]) * share;
+                const int count = std::min (platePiece, n - start);
+                for (int c = 0; c < 2; ++c)
+                {
+                    float* const x = channels[c] + start;
+                    float taps[platePiece];
+                    plateDelays[c].process (x, taps, count);
+                    for (int i = 0; i < count; ++i)
+                        x[i] += ((taps[i] + x[i]) * 0.5f - x[i]) * share;
+                }
             }
         }
 

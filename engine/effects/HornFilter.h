@@ -38,5 +38,4 @@ public:
 
 private:
     void setMode (int mode) noexcept;
-    void processChannel (float* samples, int numSamples, int channel, float mix) noexcept;
 };

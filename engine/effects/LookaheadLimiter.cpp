@@ -46,28 +46,38 @@ float LookaheadLimiter::process (float* left, float* right, int numSamples) noex
         return std::copysign (knee + softRange * std::tanh ((magnitude - knee) / softRange), y);
     };
 
+    // Local copies of the running state stay in registers while the buffers are written.
+    float env = envelope;
+    float g = gain;
+    int pos = writePos;
+    float* const lineLeft = delayLeft.data();
+    float* const lineRight = delayRight.data();
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float l = left[i];
         const float r = right[i];
         const float peak = std::max (std::abs (l), std::abs (r));
 
-        envelope = peak > envelope ? peak : (1.0f - releaseCoeff) * peak + releaseCoeff * envelope;
-        const float target = envelope > ceiling ? ceiling / envelope : 1.0f;
-        gain = target + (gain - target) * (gain > target ? attackCoeff : releaseCoeff);
+        env = peak > env ? peak : (1.0f - releaseCoeff) * peak + releaseCoeff * env;
+        const float target = env > ceiling ? ceiling / env : 1.0f;
+        g = target + (g - target) * (g > target ? attackCoeff : releaseCoeff);
 
-        delayLeft[(size_t) writePos] = l;
-        delayRight[(size_t) writePos] = r;
-        int readPos = writePos - lookahead;
+        lineLeft[pos] = l;
+        lineRight[pos] = r;
+        int readPos = pos - lookahead;
         if (readPos < 0)
             readPos += length;
-        if (++writePos >= length)
-            writePos = 0;
+        if (++pos >= length)
+            pos = 0;
 
-        left[i] = clipAboveKnee (delayLeft[(size_t) readPos] * gain);
-        right[i] = clipAboveKnee (delayRight[(size_t) readPos] * gain);
-        largestReduction = std::max (largestReduction, 1.0f - gain);
+        left[i] = clipAboveKnee (lineLeft[readPos] * g);
+        right[i] = clipAboveKnee (lineRight[readPos] * g);
+        largestReduction = std::max (largestReduction, 1.0f - g);
     }
 
+    envelope = env;
+    gain = g;
+    writePos = pos;
     return largestReduction;
 }

@@ -1,5 +1,7 @@
 #include "engine/effects/ShimmerReverb.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,10 +10,18 @@ namespace
     constexpr int minimumBlock = 16;            // work buffers hold at least this many samples
     constexpr int blockHeadroom = 16;           // and this many more than the largest block
 
+    constexpr int shifterPiece = 256;           // samples the shifter writes before it reads them
     constexpr double grainSeconds = 0.05;       // shifter window, at most maxGrainSamples
     constexpr float maxGrainSamples = 2048.0f;
     constexpr float grainReadOffset = 2.0f;     // samples the taps stay behind the write position
     constexpr float tapOffsets[] = { 0.0f, 0.5f };   // the two taps' places in the window, half apart
+
+    /** The first tap's sine-squared window at a phase of the grain. */
+    float firstWindowAt (float phase) noexcept
+    {
+        const float s = std::sin (juce::MathConstants<float>::pi * phase);
+        return s * s;
+    }
 
     constexpr float shimmerLowPassHz = 5500.0f;
     constexpr float shimmerHighPassHz = 250.0f;
@@ -25,57 +35,132 @@ namespace
     constexpr float outputLevel = 0.8f;         // the room's output at full level
 }
 
-void DelayLine::clear() noexcept
+void OctaveShifter::prepare (double sampleRate)
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    for (auto& line : lines)
+        line.assign ((size_t) length, 0.0f);
+    grainLength = std::min ((float) (grainSeconds * sampleRate), maxGrainSamples);
+
+    // With a step of a power of two the phase is a whole number of steps after every addition
+    // and every wrap, so each window it will ask for can be worked out here, exactly as then.
+    int exponent = 0;
+    windowTable.clear();
+    if (std::frexp (grainLength, &exponent) == 0.5f)
+    {
+        const float step = 1.0f / grainLength;
+        windowTable.resize ((size_t) grainLength);
+        for (size_t k = 0; k < windowTable.size(); ++k)
+            windowTable[k] = firstWindowAt ((float) k * step);
+    }
+    clear();
+}
+
+void OctaveShifter::clear() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
     writePos = 0;
     phase = 0.0f;
 }
 
-float DelayLine::process (float x) noexcept
+// The tap positions of a piece take four or eight lanes per instruction where the processor has
+// AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
+void OctaveShifter::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
 {
-    buffer[(size_t) writePos] = x;
-    phase += 1.0f / grainLength;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    if (lines[0].size() != (size_t) length || lines[1].size() != (size_t) length)
+        return;
 
-    // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
-    // windows add up to 1, and one sine serves both.
-    const float s = std::sin (juce::MathConstants<float>::pi * phase);
-    const float firstWindow = s * s;
-    const float windows[] = { firstWindow, 1.0f - firstWindow };
+    const float* const in[2] = { inLeft, inRight };
+    float* const out[2] = { outLeft, outRight };
+    const float step = 1.0f / grainLength;
 
-    float sum = 0.0f;
-    for (int t = 0; t < 2; ++t)
+    for (int done = 0; done < n; done += shifterPiece)
     {
-        float h = phase + tapOffsets[t];
-        if (h >= 1.0f)
-            h -= 1.0f;
+        const int count = std::min (shifterPiece, n - done);
 
-        const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
-        sum += readRing (buffer.data(), wrapReadPosition (writePos - distance, length)) * windows[t];
+        // The taps stay more than two samples behind the write position and less than a line
+        // length minus a piece ahead of it, so a piece may be written before it is read.
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < count; ++k)
+                lines[side][(size_t) ((writePos + k) & (length - 1))] = in[side][done + k];
+
+        // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
+        // windows add up to 1, and one sine serves both.
+        float phases[shifterPiece], firstWindow[shifterPiece];
+        if (windowTable.empty())
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                phase += step;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+                phases[k] = phase;
+                firstWindow[k] = firstWindowAt (phase);
+            }
+        }
+        else
+        {
+            // On the grid the phase is a whole number of steps: they are counted instead of added.
+            const int steps = (int) windowTable.size();
+            int index = (int) (phase * grainLength);
+            for (int k = 0; k < count; ++k)
+            {
+                index = index + 1 < steps ? index + 1 : 0;
+                phases[k] = (float) index * step;
+                firstWindow[k] = windowTable[(size_t) index];
+            }
+            phase = phases[count - 1];
+        }
+
+        // Where each tap reads: the read position is kept in double; it lies less than a line
+        // behind the write position, so one wrap brings it into the line.
+        int indices[2][shifterPiece];
+        float fractions[2][shifterPiece];
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < count; ++k)
+            {
+                float h = phases[k] + tapOffsets[t];
+                if (h >= 1.0f)
+                    h -= 1.0f;
+                const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
+                double position = ((writePos + k) & (length - 1)) - distance;
+                if (position < 0.0)
+                    position += length;
+                indices[t][k] = (int) position;
+                fractions[t][k] = (float) (position - indices[t][k]);
+            }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const float* line = lines[side].data();
+            for (int k = 0; k < count; ++k)
+            {
+                float sum = 0.0f;
+                for (int t = 0; t < 2; ++t)
+                {
+                    const int i = indices[t][k];
+                    const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
+                    sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
+                }
+                out[side][done + k] = sum;
+            }
+        }
+
+        writePos = (writePos + count) & (length - 1);
     }
-
-    writePos = (writePos + 1) & (length - 1);
-    return sum;
 }
 
 void ShimmerReverb::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = newSampleRate;
-    room.setSampleRate (sampleRate);
-    room.reset();
+    room.prepare (sampleRate);
 
     const size_t workLength = (size_t) (std::max (maxBlockSize, minimumBlock) + blockHeadroom);
     for (auto* buffer : { &wetLeft, &wetRight, &shimmerLeft, &shimmerRight })
         buffer->assign (workLength, 0.0f);
 
-    for (auto& shifter : shifters)
-    {
-        shifter.buffer.assign ((size_t) DelayLine::length, 0.0f);
-        shifter.grainLength = std::min ((float) (grainSeconds * sampleRate), maxGrainSamples);
-        shifter.clear();
-    }
+    shifter.prepare (sampleRate);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -91,13 +176,15 @@ void ShimmerReverb::reset() noexcept
     room.reset();
     std::fill (shimmerLeft.begin(), shimmerLeft.end(), 0.0f);
     std::fill (shimmerRight.begin(), shimmerRight.end(), 0.0f);
-    for (auto& shifter : shifters)
-        shifter.clear();
+    shifter.clear();
 }
 
+// The room's input and output mixes and the saturation take eight samples per instruction where
+// the processor has AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void ShimmerReverb::process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept
 {
-    juce::Reverb::Parameters parameters;
+    RoomReverb::Parameters parameters;
     parameters.roomSize = roomSizeBase + roomSizeRange * size;
     parameters.damping = roomDamping;
     parameters.wetLevel = 1.0f;
@@ -106,8 +193,7 @@ void ShimmerReverb::process (float* left, float* right, int numSamples, float le
     parameters.freezeMode = 0.0f;
     room.setParameters (parameters);
 
-    if (wetLeft.empty() || shifters[0].buffer.size() != (size_t) DelayLine::length
-        || shifters[1].buffer.size() != (size_t) DelayLine::length)
+    if (wetLeft.empty())
         return;
 
     const int n = std::clamp (numSamples, 0, (int) wetLeft.size());
@@ -119,19 +205,30 @@ void ShimmerReverb::process (float* left, float* right, int numSamples, float le
         wetRight[(size_t) j] = right[j] * inputLevel + shimmerRight[(size_t) j] * s;
     }
 
-    room.processStereo (wetLeft.data(), wetRight.data(), n);
+    room.process (wetLeft.data(), wetRight.data(), n);
 
-    auto addSide = [&] (float* out, std::vector<float>& wet, std::vector<float>& octave, int c)
+    // The octave signal goes straight into the shimmer buffers, which the filters then turn
+    // into what re-enters the room; both sides' filters run in one pass.
+    shifter.process (wetLeft.data(), wetRight.data(), shimmerLeft.data(), shimmerRight.data(), n);
+    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+    float* const octave[] = { shimmerLeft.data(), shimmerRight.data() };
+    for (int j = 0; j < n; ++j)
+        for (int c = 0; c < 2; ++c)
+            octave[c][j] = low[c].lowPass (high[c].highPass (octave[c][j]));
+    for (int c = 0; c < 2; ++c)
     {
+        highPass[c] = high[c];
+        lowPass[c] = low[c];
+        // Saturated in a pass of its own, which runs many samples per instruction.
         for (int j = 0; j < n; ++j)
-        {
-            const float shifted = shifters[c].process (wet[(size_t) j]);
-            octave[(size_t) j] = softClip (lowPass[c].lowPass (highPass[c].highPass (shifted)));
-            out[j] += level * wet[(size_t) j] * outputLevel;
-        }
-    };
-    addSide (left, wetLeft, shimmerLeft, 0);
-    addSide (right, wetRight, shimmerRight, 1);
+            octave[c][j] = softClip (octave[c][j]);
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        left[j] += level * wetLeft[(size_t) j] * outputLevel;
+        right[j] += level * wetRight[(size_t) j] * outputLevel;
+    }
 
     std::fill (shimmerLeft.begin() + n, shimmerLeft.end(), 0.0f);
     std::fill (shimmerRight.begin() + n, shimmerRight.end(), 0.0f);

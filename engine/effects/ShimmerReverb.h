@@ -1,31 +1,37 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "engine/effects/DspBlocks.h"
+#include "engine/effects/RoomReverb.h"
 
-/** A two-grain octave shifter's line: two taps whose read distance shrinks by one sample per
-    sample play the input at twice its speed, under crossfading sine-squared windows. */
-struct DelayLine
+/** A two-grain octave shifter for both sides: on each side's line two taps whose read distance
+    shrinks by one sample per sample play the input at twice its speed, under crossfading
+    sine-squared windows. Both lines are written, read and windowed in step, so one window serves both. */
+struct OctaveShifter
 {
-    static constexpr int length = 4096;   // samples
+    static constexpr int length = 4096;   // samples per line
 
-    std::vector<float> buffer;
+    std::vector<float> lines[2];          // left and right
     int32_t writePos = 0;
     float phase = 0.0f;                   // 0..1 through the window
     float grainLength = 2048.0f;          // samples
+    // The first tap's window at every step of the phase, when a grain length that is a power of
+    // two makes the phase land exactly on those steps (44.1 kHz and above); otherwise empty.
+    std::vector<float> windowTable;
+
+    /** Sizes both lines for the sample rate (allocates) and clears them. */
+    void prepare (double sampleRate);
 
     void clear() noexcept;
 
-    /** Writes x and returns the octave-up signal. */
-    float process (float x) noexcept;
+    /** Writes n samples of each side and gives each side's octave-up signal. */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept;
 };
 
-// "RUM" with "SHIMMER": the framework's room reverb, with its own output shifted up an octave
-// and fed back into its input one block later.
+// "RUM" with "SHIMMER": the room reverb, with its own output shifted up an octave and fed back
+// into its input one block later.
 class ShimmerReverb
 {
 public:
@@ -39,10 +45,10 @@ public:
     void process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept;
 
     double sampleRate = 44100.0;
-    juce::Reverb room;
+    RoomReverb room;
     std::vector<float> wetLeft, wetRight;
     std::vector<float> shimmerLeft, shimmerRight;
-    DelayLine shifters[2];
+    OctaveShifter shifter;
     OnePole lowPass[2];
     OnePole highPass[2];
 };

@@ -1,5 +1,7 @@
 #include "engine/effects/TempoEcho.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,9 @@ namespace
     constexpr float wowFastRatio = 2.7f;           // second, faster wow component
     constexpr float wowFastSeconds = 0.0015f;      // depth of the fast component per unit wowDepth
     constexpr float wowSlowSeconds = 0.004f;       // depth of the slow component per unit wowDepth
+
+    constexpr int echoPiece = 256;                 // samples whose taps are read before they are fed back
+    constexpr double readMargin = 2.0;             // samples: the interpolation's second tap and rounding
 }
 
 void TempoEcho::prepare (double newSampleRate)
@@ -41,6 +46,9 @@ void TempoEcho::prepare (double newSampleRate)
     delayTime.reset ((int) std::floor (glideSeconds * sampleRate));
 }
 
+// The mixes and saturation of a piece take eight samples per instruction where the processor has
+// AVX2; the arithmetic is the same in both versions.
+ROSTVERK_WIDE_LANES
 void TempoEcho::process (const float* monoIn, float* left, float* right, int numSamples,
                          float delaySeconds, float feedback, float tone, float wowDepth, float mix) noexcept
 {
@@ -64,27 +72,78 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
     const float fastDepth = wowDepth * wowFastSeconds;
     const float slowDepth = wowDepth * wowSlowSeconds;
 
-    for (int k = 0; k < numSamples; ++k)
+    // Local copies of the running state stay in registers while the buffers are written.
+    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+    auto delay = delayTime;
+    float wow = wowPhase;
+    int32_t at = writePos;
+    float* const lineLeft = bufferLeft.data();
+    float* const lineRight = bufferRight.data();
+
+    // The wow moves the read position by at most this far, in seconds.
+    const double wowReach = (double) std::abs (fastDepth) + std::abs (slowDepth);
+
+    for (int done = 0; done < numSamples;)
     {
-        wowPhase += wowStep;
-        if (wowPhase > juce::MathConstants<float>::twoPi)
-            wowPhase -= juce::MathConstants<float>::twoPi;
-        const float wow = std::sin (wowFastRatio * wowPhase) * fastDepth + std::sin (wowPhase) * slowDepth;
-        const float d = delayTime.getNextValue();
+        // A piece is shorter than the shortest distance its taps can read behind the write
+        // position, so every tap of it reads what was written before it: the taps come first,
+        // then the feedback of the whole piece, stage by stage. While the echo time glides, the
+        // pieces are single samples.
+        const double reach = ((double) delay.getTargetValue() - wowReach) * sampleRate - readMargin;
+        const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (echoPiece, numSamples - done));
 
-        const RingTap at = wrapReadPosition (writePos - (double) (d + wow) * sampleRate, length);
-        const float tapL = readRing (bufferLeft.data(), at);
-        const float tapR = readRing (bufferRight.data(), at);
+        float tapsLeft[echoPiece], tapsRight[echoPiece];
+        for (int k = 0; k < count; ++k)
+        {
+            wow += wowStep;
+            if (wow > juce::MathConstants<float>::twoPi)
+                wow -= juce::MathConstants<float>::twoPi;
+            const float wowSeconds = std::sin (wowFastRatio * wow) * fastDepth + std::sin (wow) * slowDepth;
+            const float d = delay.getNextValue();
 
-        left[k] += tapL * mix;
-        right[k] += tapR * mix;
+            const int writeAt = at + k < length ? at + k : at + k - length;
+            const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds) * sampleRate, length);
+            tapsLeft[k] = readRing (lineLeft, tap);
+            tapsRight[k] = readRing (lineRight, tap);
+        }
 
-        const float vR = softClip (lowPass[0].lowPass (highPass[0].highPass (tapR)) * fb * saturationHeadroom) / saturationHeadroom;
-        const float vL = softClip (lowPass[1].lowPass (highPass[1].highPass (tapL)) * fb * saturationHeadroom) / saturationHeadroom;
+        float* const outLeft = left + done;
+        float* const outRight = right + done;
+        for (int k = 0; k < count; ++k)
+        {
+            outLeft[k] += tapsLeft[k] * mix;
+            outRight[k] += tapsRight[k] * mix;
+        }
 
-        bufferLeft[(size_t) writePos] = vR + monoIn[k];
-        bufferRight[(size_t) writePos] = vL;
-        if (++writePos >= length)
-            writePos = 0;
+        // Each line's tap feeds the other line: the right tap through filters 0, the left through 1.
+        float fedLeft[echoPiece], fedRight[echoPiece];
+        for (int k = 0; k < count; ++k)
+        {
+            fedLeft[k] = low[0].lowPass (high[0].highPass (tapsRight[k]));
+            fedRight[k] = low[1].lowPass (high[1].highPass (tapsLeft[k]));
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            fedLeft[k] = softClip (fedLeft[k] * fb * saturationHeadroom) / saturationHeadroom + monoIn[done + k];
+            fedRight[k] = softClip (fedRight[k] * fb * saturationHeadroom) / saturationHeadroom;
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            lineLeft[at] = fedLeft[k];
+            lineRight[at] = fedRight[k];
+            if (++at >= length)
+                at = 0;
+        }
+        done += count;
     }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        highPass[c] = high[c];
+        lowPass[c] = low[c];
+    }
+    delayTime = delay;
+    wowPhase = wow;
+    writePos = at;
 }

@@ -62,6 +62,14 @@ namespace
     constexpr int laneWidth = 8;
     constexpr int supersawOscillators = carrierMaxNotes * carrierOscillatorsPerNote;
     constexpr int laneGroups = (supersawOscillators + laneWidth - 1) / laneWidth;
+    using LaneMask = int32_t __attribute__ ((vector_size (32)));
+
+    inline __attribute__ ((always_inline)) bool anyLane (const LaneMask& mask) noexcept
+    {
+        uint64_t quarters[4];
+        std::memcpy (quarters, &mask, sizeof quarters);
+        return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
+    }
 
     inline __attribute__ ((always_inline)) void renderSupersaw (float (&phases)[carrierMaxNotes][carrierOscillatorsPerNote],
                                                                  const float* freqs, const float* amps, int count, float detuneCents,
@@ -102,11 +110,16 @@ namespace
             {
                 const Lanes t = phase[g], dtg = increment[g];
                 // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
-                const Lanes x1 = t / dtg;
-                const Lanes x2 = (t - one) / dtg;
-                const Lanes rising = two * x1 - x1 * x1 - one;
-                const Lanes falling = x2 * x2 + two * x2 + one;
-                const Lanes blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
+                // Most samples no saw of the group is near its wrap, and the divisions are skipped.
+                Lanes blep = zero;
+                if (anyLane ((t < dtg) | (t > one - dtg)))
+                {
+                    const Lanes x1 = t / dtg;
+                    const Lanes x2 = (t - one) / dtg;
+                    const Lanes rising = two * x1 - x1 * x1 - one;
+                    const Lanes falling = x2 * x2 + two * x2 + one;
+                    blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
+                }
                 const Lanes term = two * t - one - blep;
                 std::memcpy (terms + g * laneWidth, &term, sizeof (term));
                 const Lanes advanced = t + dtg;
@@ -176,41 +189,43 @@ void CarrierBank::render (int source, const float* freqs, const float* amps, int
             continue;
 
         const float dt = phaseIncrement (freqs[i], sampleRate);
-        float* p = phases[i];
+        // A local copy of the phase: the output could alias the phases, which would keep it in memory.
+        float t = phases[i][0];
 
         switch (source)
         {
             case CarrierSource::square:
                 for (int k = 0; k < n; ++k)
                 {
-                    float q = p[0] + 0.5f;
+                    float q = t + 0.5f;
                     if (q >= 1.0f)
                         q -= 1.0f;
-                    const float v = p[0] < 0.5f ? 1.0f : -1.0f;
-                    out[k] += squareLevel * a * (v + polyBlep (p[0], dt) - polyBlep (q, dt));
-                    advance (p[0], dt);
+                    const float v = t < 0.5f ? 1.0f : -1.0f;
+                    out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
+                    advance (t, dt);
                 }
                 break;
 
             case CarrierSource::pulse:
                 for (int k = 0; k < n; ++k)
                 {
-                    float q = p[0] + (1.0f - pulseWidth);
+                    float q = t + (1.0f - pulseWidth);
                     if (q >= 1.0f)
                         q -= 1.0f;
-                    const float v = p[0] < pulseWidth ? 1.0f : pulseLow;
-                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (p[0], dt) - polyBlep (q, dt)));
-                    advance (p[0], dt);
+                    const float v = t < pulseWidth ? 1.0f : pulseLow;
+                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
+                    advance (t, dt);
                 }
                 break;
 
             default:
                 for (int k = 0; k < n; ++k)
                 {
-                    out[k] += a * (2.0f * p[0] - 1.0f - polyBlep (p[0], dt));
-                    advance (p[0], dt);
+                    out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
+                    advance (t, dt);
                 }
                 break;
         }
+        phases[i][0] = t;
     }
 }

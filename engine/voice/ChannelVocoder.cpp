@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -28,32 +29,64 @@ namespace
         float gateStep;
     };
 
-    // One group of eight bands over one piece of at most 32 samples. The bands' own arithmetic
-    // follows the band-by-band description exactly; only the order of summing bands differs.
-    template <bool freeze>
-    inline __attribute__ ((always_inline)) void processLanes (ChannelVocoder& v, int base, const float* modulator, const float* carrierL, const float* carrierR,
-                       float (&accL)[pieceLength][lanes], float (&accR)[pieceLength][lanes], int n,
-                       const Coefficients& co, const float* gates) noexcept
-    {
-        float ab0[lanes], ab2[lanes], aa1[lanes], aa2[lanes], as1[lanes], as2[lanes];
-        float lb0[lanes], lb2[lanes], la1[lanes], la2[lanes], ls1[lanes], ls2[lanes];
-        float rb0[lanes], rb2[lanes], ra1[lanes], ra2[lanes], rs1[lanes], rs2[lanes];
-        float env[lanes], gate[lanes], gateTarget[lanes], weight[lanes];
+    using Lanes = float __attribute__ ((vector_size (32)));
+    using LaneBits = int32_t __attribute__ ((vector_size (32)));
+    constexpr int32_t signBit = INT32_MIN;
+    constexpr int maxGroups = vocoderMaxBands / lanes;
 
-        for (int j = 0; j < lanes; ++j)
+    /** Eight bands of one of the band arrays, which are aligned for whole vectors. */
+    inline __attribute__ ((always_inline)) const Lanes& lanesOf (const float* bands) noexcept
+    {
+        return *reinterpret_cast<const Lanes*> (bands);
+    }
+
+    inline __attribute__ ((always_inline)) void load (Lanes& v, const float* from) noexcept
+    {
+        std::memcpy (&v, from, sizeof v);
+    }
+
+    inline __attribute__ ((always_inline)) void store (float* to, const Lanes& v, int count) noexcept
+    {
+        std::memcpy (to, &v, sizeof (float) * (size_t) count);
+    }
+
+    /** One group of eight bands: filters, envelope followers and gates, read into vectors. */
+    struct GroupState
+    {
+        Lanes analysis1, analysis2, left1, left2, right1, right2, envelope, gate, gateTarget, weight;
+    };
+
+    // Every band over one piece of at most 32 samples, sample after sample, with the groups of
+    // eight bands side by side so that their chains of dependent steps overlap. The bands' own
+    // arithmetic follows the band-by-band description exactly; only the order of summing bands
+    // differs: per sample the groups add into eight lanes in group order, then the lanes in order.
+    template <bool freeze>
+    inline __attribute__ ((always_inline)) void processBands (ChannelVocoder& v, const float* modulator, const float* carrierL,
+                                                              const float* carrierR, float* outL, float* outR, int n,
+                                                              const Coefficients& co, const float* gates) noexcept
+    {
+        const int groups = (v.numBands + lanes - 1) / lanes;
+        const Lanes attack = Lanes {} + co.attack, release = Lanes {} + co.release;
+        GroupState state[maxGroups];
+        for (int g = 0; g < groups; ++g)
         {
-            const int i = base + j;
-            ab0[j] = v.analysis.b0[i]; ab2[j] = v.analysis.b2[i]; aa1[j] = v.analysis.a1[i]; aa2[j] = v.analysis.a2[i];
-            as1[j] = v.analysis.s1[i]; as2[j] = v.analysis.s2[i];
-            lb0[j] = v.carrierBandsL.b0[i]; lb2[j] = v.carrierBandsL.b2[i]; la1[j] = v.carrierBandsL.a1[i]; la2[j] = v.carrierBandsL.a2[i];
-            ls1[j] = v.carrierBandsL.s1[i]; ls2[j] = v.carrierBandsL.s2[i];
-            rb0[j] = v.carrierBandsR.b0[i]; rb2[j] = v.carrierBandsR.b2[i]; ra1[j] = v.carrierBandsR.a1[i]; ra2[j] = v.carrierBandsR.a2[i];
-            rs1[j] = v.carrierBandsR.s1[i]; rs2[j] = v.carrierBandsR.s2[i];
-            env[j] = v.envelopes[i];
-            gate[j] = v.gateLevels[i];
-            gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
-            // Lanes beyond the band count run along in the registers but add nothing and are not stored.
-            weight[j] = i < v.numBands ? v.gain : 0.0f;
+            const int base = g * lanes;
+            auto& s = state[g];
+            s.analysis1 = lanesOf (v.analysis.s1 + base);
+            s.analysis2 = lanesOf (v.analysis.s2 + base);
+            s.left1 = lanesOf (v.carrierBandsL.s1 + base);
+            s.left2 = lanesOf (v.carrierBandsL.s2 + base);
+            s.right1 = lanesOf (v.carrierBandsR.s1 + base);
+            s.right2 = lanesOf (v.carrierBandsR.s2 + base);
+            load (s.envelope, v.envelopes + base);
+            load (s.gate, v.gateLevels + base);
+            for (int j = 0; j < lanes; ++j)
+            {
+                const int i = base + j;
+                s.gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
+                // Lanes beyond the band count run along but add nothing and are not stored.
+                s.weight[j] = i < v.numBands ? v.gain : 0.0f;
+            }
         }
 
         for (int k = 0; k < n; ++k)
@@ -61,43 +94,60 @@ namespace
             const float x = modulator[k];
             const float cl = carrierL[k];
             const float cr = carrierR[k];
+            Lanes accL {}, accR {};
 
-            for (int j = 0; j < lanes; ++j)
+            for (int g = 0; g < groups; ++g)
             {
+                const int base = g * lanes;
+                auto& s = state[g];
                 if constexpr (! freeze)
                 {
-                    const float y = ab0[j] * x + as1[j];
-                    as1[j] = as2[j] - aa1[j] * y;
-                    as2[j] = ab2[j] * x - aa2[j] * y;
-                    const float a = std::abs (y);
-                    env[j] = a + (env[j] - a) * (a > env[j] ? co.attack : co.release);
+                    const Lanes y = lanesOf (v.analysis.b0 + base) * x + s.analysis1;
+                    s.analysis1 = s.analysis2 - lanesOf (v.analysis.a1 + base) * y;
+                    s.analysis2 = lanesOf (v.analysis.b2 + base) * x - lanesOf (v.analysis.a2 + base) * y;
+                    const Lanes a = (Lanes) ((LaneBits) y & ~signBit);
+                    s.envelope = a + (s.envelope - a) * (a > s.envelope ? attack : release);
                 }
 
-                gate[j] += co.gateStep * (gateTarget[j] - gate[j]);
-                const float level = gate[j] * env[j] * weight[j];
+                s.gate += co.gateStep * (s.gateTarget - s.gate);
+                const Lanes level = s.gate * s.envelope * s.weight;
 
-                const float yl = lb0[j] * cl + ls1[j];
-                ls1[j] = ls2[j] - la1[j] * yl;
-                ls2[j] = lb2[j] * cl - la2[j] * yl;
+                const Lanes yl = lanesOf (v.carrierBandsL.b0 + base) * cl + s.left1;
+                s.left1 = s.left2 - lanesOf (v.carrierBandsL.a1 + base) * yl;
+                s.left2 = lanesOf (v.carrierBandsL.b2 + base) * cl - lanesOf (v.carrierBandsL.a2 + base) * yl;
 
-                const float yr = rb0[j] * cr + rs1[j];
-                rs1[j] = rs2[j] - ra1[j] * yr;
-                rs2[j] = rb2[j] * cr - ra2[j] * yr;
+                const Lanes yr = lanesOf (v.carrierBandsR.b0 + base) * cr + s.right1;
+                s.right1 = s.right2 - lanesOf (v.carrierBandsR.a1 + base) * yr;
+                s.right2 = lanesOf (v.carrierBandsR.b2 + base) * cr - lanesOf (v.carrierBandsR.a2 + base) * yr;
 
-                accL[k][j] += level * yl;
-                accR[k][j] += level * yr;
+                accL += level * yl;
+                accR += level * yr;
             }
+
+            float sumL = 0.0f;
+            float sumR = 0.0f;
+            for (int j = 0; j < lanes; ++j)
+            {
+                sumL += accL[j];
+                sumR += accR[j];
+            }
+            outL[k] += sumL;
+            outR[k] += sumR;
         }
 
-        const int used = std::min (lanes, v.numBands - base);
-        for (int j = 0; j < used; ++j)
+        for (int g = 0; g < groups; ++g)
         {
-            const int i = base + j;
-            v.analysis.s1[i] = as1[j]; v.analysis.s2[i] = as2[j];
-            v.carrierBandsL.s1[i] = ls1[j]; v.carrierBandsL.s2[i] = ls2[j];
-            v.carrierBandsR.s1[i] = rs1[j]; v.carrierBandsR.s2[i] = rs2[j];
-            v.envelopes[i] = env[j];
-            v.gateLevels[i] = gate[j];
+            const int base = g * lanes;
+            const int used = std::min (lanes, v.numBands - base);
+            const auto& s = state[g];
+            store (v.analysis.s1 + base, s.analysis1, used);
+            store (v.analysis.s2 + base, s.analysis2, used);
+            store (v.carrierBandsL.s1 + base, s.left1, used);
+            store (v.carrierBandsL.s2 + base, s.left2, used);
+            store (v.carrierBandsR.s1 + base, s.right1, used);
+            store (v.carrierBandsR.s2 + base, s.right2, used);
+            store (v.envelopes + base, s.envelope, used);
+            store (v.gateLevels + base, s.gate, used);
         }
     }
 }
@@ -173,28 +223,9 @@ void ChannelVocoder::process (const float* modulator, const float* carrierL, con
     for (int pos = 0; pos < n; pos += pieceLength)
     {
         const int len = std::min (pieceLength, n - pos);
-        float accL[pieceLength][lanes] {};
-        float accR[pieceLength][lanes] {};
-
-        for (int base = 0; base < numBands; base += lanes)
-        {
-            if (freeze)
-                processLanes<true> (*this, base, modulator + pos, carrierL + pos, carrierR + pos, accL, accR, len, co, gates);
-            else
-                processLanes<false> (*this, base, modulator + pos, carrierL + pos, carrierR + pos, accL, accR, len, co, gates);
-        }
-
-        for (int k = 0; k < len; ++k)
-        {
-            float sumL = 0.0f;
-            float sumR = 0.0f;
-            for (int j = 0; j < lanes; ++j)
-            {
-                sumL += accL[k][j];
-                sumR += accR[k][j];
-            }
-            outL[pos + k] += sumL;
-            outR[pos + k] += sumR;
-        }
+        if (freeze)
+            processBands<true> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
+        else
+            processBands<false> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
     }
 }

@@ -1,13 +1,26 @@
 #include "engine/voice/PitchDetector.h"
 
+#include "platform/WideLanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace
 {
     constexpr int shortestLag = 2;          // lags below this are never taken as a period
     constexpr double tinyDifference = 1e-9; // a running sum below this cannot normalise
+
+    // The lags are summed side by side, 32 at a time in four vectors of eight, so that the adds
+    // of one lag never wait for each other; each lag still adds its squares in window order.
+    using Lanes = float __attribute__ ((vector_size (32)));
+    constexpr int laneWidth = 8;
+    constexpr int vectorsPerPass = 4;
+    constexpr int lagsPerPass = laneWidth * vectorsPerPass;
+    constexpr int passes = (PitchDetector::maxLag + lagsPerPass - 1) / lagsPerPass;
+    // The last pass runs past the longest lag and reads this far into the copy; those lags are dropped.
+    constexpr int paddedSize = PitchDetector::windowSize + passes * lagsPerPass + 1;
 }
 
 void PitchDetector::prepare (double sampleRate) noexcept
@@ -43,6 +56,8 @@ void PitchDetector::feed (float x) noexcept
     }
 }
 
+// With AVX2 a vector of eight lags is one instruction, otherwise two; the sums are the same.
+ROSTVERK_WIDE_LANES
 void PitchDetector::process() noexcept
 {
     if (level < silenceLevel)
@@ -51,9 +66,30 @@ void PitchDetector::process() noexcept
         return;
     }
 
-    float buf[analysisSize];
+    float buf[paddedSize];
     for (int i = 0; i < analysisSize; ++i)
         buf[i] = ring[(writePos - analysisSize + i + ringSize) % ringSize];
+    std::fill (buf + analysisSize, buf + paddedSize, 0.0f);
+
+    // differences[lag - 1]: the squared differences of the window against itself lag values later.
+    float differences[passes * lagsPerPass];
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const int passLag = 1 + pass * lagsPerPass;
+        Lanes sums[vectorsPerPass] {};
+        for (int j = 0; j < windowSize; ++j)
+        {
+            const Lanes here = Lanes {} + buf[j];
+            for (int v = 0; v < vectorsPerPass; ++v)
+            {
+                Lanes later;
+                std::memcpy (&later, buf + j + passLag + v * laneWidth, sizeof later);
+                const Lanes delta = here - later;
+                sums[v] += delta * delta;
+            }
+        }
+        std::memcpy (differences + pass * lagsPerPass, sums, sizeof sums);
+    }
 
     float normalised[maxLag + 1];
     normalised[0] = 1.0f;
@@ -61,13 +97,7 @@ void PitchDetector::process() noexcept
 
     for (int lag = 1; lag <= maxLag; ++lag)
     {
-        float difference = 0.0f;
-        for (int j = 0; j < windowSize; ++j)
-        {
-            const float delta = buf[j] - buf[j + lag];
-            difference += delta * delta;
-        }
-
+        const float difference = differences[lag - 1];
         runningSum += difference;
         normalised[lag] = runningSum > tinyDifference ? (float) (lag * difference / runningSum) : 1.0f;
     }

@@ -124,14 +124,16 @@ void VoiceEngine::render (float* left, float* right, const float* input, int sta
         // The modulator's part above 4500 Hz goes to both outputs uncoloured by the carrier.
         if (params.sibilans > sibilanceMinLevel)
         {
+            float lowPassed = sibilanceState;   // a local copy: the outputs could alias the member
             for (int k = 0; k < n; ++k)
             {
                 const float x = modulator[k];
-                sibilanceState = x + sibilanceCoeff * (sibilanceState - x);
-                const float h = sibilanceGain * params.sibilans * (x - sibilanceState);
+                lowPassed = x + sibilanceCoeff * (lowPassed - x);
+                const float h = sibilanceGain * params.sibilans * (x - lowPassed);
                 left[pos + k] += h;
                 right[pos + k] += h;
             }
+            sibilanceState = lowPassed;
         }
     }
 }

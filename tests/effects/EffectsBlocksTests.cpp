@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/effects/DspBlocks.h"
+#include "tests/effects/EffectsSignals.h"
 
 #include <cmath>
 
@@ -92,12 +93,14 @@ namespace
         comb.prepare();
         comb.setDelay (delaySamples);
         comb.feedback = 0.0f;
+        const auto input = fx::impulse (0, 1.0f, (size_t) steps);
+        std::vector<float> taps ((size_t) steps);
+        comb.process (input.data(), taps.data(), steps);
         double weighted = 0.0, total = 0.0;
         for (int k = 0; k < steps; ++k)
         {
-            const float tap = comb.process (k == 0 ? 1.0f : 0.0f);
-            weighted += (double) k * tap;
-            total += tap;
+            weighted += (double) k * taps[(size_t) k];
+            total += taps[(size_t) k];
         }
         return total > 0.0 ? weighted / total : -1.0;
     }
@@ -128,10 +131,15 @@ TEST (CombLine, RecirculatesWithItsFeedbackAndDies)
     comb.prepare();
     comb.setDelay (50.0f);
     comb.feedback = 0.9f;
+    // Fed in blocks of 100 samples, longer than the delay, so the comb hears its own echoes within a block.
+    const auto input = fx::impulse (0, 1.0f, 48000);
+    std::vector<float> taps (input.size());
+    for (size_t start = 0; start < input.size(); start += 100)
+        comb.process (input.data() + start, taps.data() + start, 100);
     float firstEcho = 0.0f, lateEcho = 0.0f;
-    for (int k = 0; k < 48000; ++k)
+    for (size_t k = 0; k < taps.size(); ++k)
     {
-        const float tap = std::abs (comb.process (k == 0 ? 1.0f : 0.0f));
+        const float tap = std::abs (taps[k]);
         if (k < 60)
             firstEcho = std::max (firstEcho, tap);
         else if (k >= 47000)
@@ -149,5 +157,8 @@ TEST (CombLine, ReadsTheRingsLastSampleWhenTheReadPositionFallsJustBelowZero)
     comb.delaySamples = 100.00001f;   // the read lands about 8e-6 below 0
     comb.buffer[CombLine::length - 1] = 0.5f;
     comb.buffer[0] = 0.5f;
-    EXPECT_NEAR (comb.process (0.0f), 0.5f, 1.0e-6f);
+    const float silence = 0.0f;
+    float tap = 0.0f;
+    comb.process (&silence, &tap, 1);
+    EXPECT_NEAR (tap, 0.5f, 1.0e-6f);
 }

@@ -291,20 +291,27 @@ TEST (ShimmerReverb, ResetSilencesTheRoomAndTheShimmerLoopAtOnce)
     EXPECT_LT (tailAfter (true, 1.0f), 0.1 * tailAfter (false, 1.0f));
 }
 
-TEST (ShimmerReverb, ItsShifterPlaysTheRoomAnOctaveUp)
+TEST (ShimmerReverb, ItsShifterPlaysTheRoomAnOctaveUpOnBothSides)
 {
-    DelayLine shifter;
-    shifter.buffer.assign (DelayLine::length, 0.0f);
-    shifter.grainLength = 2048.0f;
-    shifter.clear();
-    const auto input = fx::sine (300.0, 0.5f, rate, 48000);
-    std::vector<float> out (input.size());
-    for (size_t i = 0; i < input.size(); ++i)
-        out[i] = shifter.process (input[i]);
+    OctaveShifter shifter;
+    shifter.prepare (rate);
+    const auto left = fx::sine (300.0, 0.5f, rate, 48000);
+    const auto right = fx::sine (200.0, 0.5f, rate, 48000);
+    std::vector<float> outLeft (left.size()), outRight (right.size());
+    for (size_t start = 0; start < left.size(); start += block)
+    {
+        const int n = (int) std::min ((size_t) block, left.size() - start);
+        shifter.process (left.data() + start, right.data() + start, outLeft.data() + start, outRight.data() + start, n);
+    }
 
     // The grains restart with a jump in phase, which spreads the octave into sidebands 23 Hz apart.
-    const measure::Spectrum spectrum (out, rate, 4096, 8192);
-    const double octaveBand = spectrum.bandShareDb (450.0, 750.0);
-    EXPECT_GT (octaveBand, -1.0);
-    EXPECT_LT (spectrum.bandShareDb (150.0, 450.0), octaveBand - 20.0);
+    const measure::Spectrum spectrumLeft (outLeft, rate, 4096, 8192);
+    const double octaveLeft = spectrumLeft.bandShareDb (450.0, 750.0);
+    EXPECT_GT (octaveLeft, -1.0);
+    EXPECT_LT (spectrumLeft.bandShareDb (150.0, 450.0), octaveLeft - 20.0);
+
+    const measure::Spectrum spectrumRight (outRight, rate, 4096, 8192);
+    const double octaveRight = spectrumRight.bandShareDb (300.0, 500.0);
+    EXPECT_GT (octaveRight, -1.0);
+    EXPECT_LT (spectrumRight.bandShareDb (100.0, 300.0), octaveRight - 20.0);
 }

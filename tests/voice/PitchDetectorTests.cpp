@@ -105,7 +105,9 @@ TEST (PitchDetector, NoiseSilenceAndQuietInputAreUnvoiced)
         {
             d.feed (c.signal (i));
             if (i > 0 && i % 256 == 0)
+            {
                 ASSERT_FALSE (d.voiced) << c.name << " at sample " << i;
+            }
         }
     }
 }

@@ -1,0 +1,270 @@
+#include "engine/effects/RoomReverb.h"
+
+#include "platform/WideLanes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    // The framework's tunings: line lengths in samples at 44100 Hz, the right side's longer by the spread.
+    constexpr int combTunings[RoomReverb::numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+    constexpr int allPassTunings[RoomReverb::numAllPasses] = { 556, 441, 341, 225 };
+    constexpr int stereoSpread = 23;
+    constexpr int tuningRate = 44100;
+
+    constexpr float inputGain = 0.015f;
+    constexpr float wetScale = 3.0f;
+    constexpr float dryScale = 2.0f;
+    constexpr float roomScale = 0.28f;        // comb feedback = room size * 0.28 + 0.7
+    constexpr float roomOffset = 0.7f;
+    constexpr float dampingScale = 0.4f;
+    constexpr float allPassFeedback = 0.5f;
+    constexpr double smoothingSeconds = 0.01;
+    constexpr float frozenAbove = 0.5f;       // a freeze value at or above this holds the room
+
+    /** A line's length at a rate; at least one sample, where the framework's would have none. */
+    int lineSize (int intRate, int tuning) noexcept
+    {
+        return std::max (1, intRate * tuning / tuningRate);
+    }
+
+    using Lanes = float __attribute__ ((vector_size (32)));
+    using LaneIndices = int __attribute__ ((vector_size (32)));
+    constexpr int laneWidth = 8;
+    static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
+
+    /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
+    inline __attribute__ ((always_inline)) void transpose (Lanes (&v)[laneWidth]) noexcept
+    {
+        const LaneIndices pairsLow { 0, 8, 1, 9, 4, 12, 5, 13 }, pairsHigh { 2, 10, 3, 11, 6, 14, 7, 15 };
+        const LaneIndices quadsLow { 0, 1, 8, 9, 4, 5, 12, 13 }, quadsHigh { 2, 3, 10, 11, 6, 7, 14, 15 };
+        const LaneIndices halvesLow { 0, 1, 2, 3, 8, 9, 10, 11 }, halvesHigh { 4, 5, 6, 7, 12, 13, 14, 15 };
+
+        Lanes t[laneWidth], u[laneWidth];
+        for (int i = 0; i < laneWidth; i += 2)
+        {
+            t[i] = __builtin_shuffle (v[i], v[i + 1], pairsLow);
+            t[i + 1] = __builtin_shuffle (v[i], v[i + 1], pairsHigh);
+        }
+        for (int i = 0; i < laneWidth; i += 4)
+        {
+            u[i] = __builtin_shuffle (t[i], t[i + 2], quadsLow);
+            u[i + 1] = __builtin_shuffle (t[i], t[i + 2], quadsHigh);
+            u[i + 2] = __builtin_shuffle (t[i + 1], t[i + 3], quadsLow);
+            u[i + 3] = __builtin_shuffle (t[i + 1], t[i + 3], quadsHigh);
+        }
+        for (int i = 0; i < laneWidth / 2; ++i)
+        {
+            v[i] = __builtin_shuffle (u[i], u[i + 4], halvesLow);
+            v[i + 4] = __builtin_shuffle (u[i], u[i + 4], halvesHigh);
+        }
+    }
+
+    /** The next n values of a smoothed value, as its getNextValue would give them one by one. */
+    inline __attribute__ ((always_inline)) void nextValues (juce::SmoothedValue<float>& smoothed, float* values, int n) noexcept
+    {
+        if (! smoothed.isSmoothing())
+        {
+            std::fill (values, values + n, smoothed.getTargetValue());
+            return;
+        }
+        for (int k = 0; k < n; ++k)
+            values[k] = smoothed.getNextValue();
+    }
+
+    /** One all-pass over a run of samples that does not wrap its ring, in place on x. */
+    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict buffer, float* __restrict x, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const float buffered = buffer[k];
+            float written = x[k] + (buffered * allPassFeedback);
+            JUCE_UNDENORMALISE (written);
+            buffer[k] = written;
+            x[k] = buffered - x[k];
+        }
+    }
+}
+
+RoomReverb::RoomReverb() noexcept
+{
+    setParameters (Parameters());
+}
+
+void RoomReverb::prepare (double sampleRate)
+{
+    const int intRate = (int) sampleRate;
+    int total = 0;
+    auto place = [&total] (Line& line, int size)
+    {
+        line = { total, size, 0 };
+        total += size;
+    };
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const int spread = side * stereoSpread;
+        for (int j = 0; j < numCombs; ++j)
+            place (combs[side * numCombs + j], lineSize (intRate, combTunings[j] + spread));
+        for (int j = 0; j < numAllPasses; ++j)
+            place (allPasses[side][j], lineSize (intRate, allPassTunings[j] + spread));
+    }
+
+    shortestLine = total;
+    for (const auto& line : combs)
+        shortestLine = std::min (shortestLine, line.size);
+    for (const auto& side : allPasses)
+        for (const auto& line : side)
+            shortestLine = std::min (shortestLine, line.size);
+
+    storage.assign ((size_t) total, 0.0f);
+    reset();
+
+    for (auto* smoothed : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        smoothed->reset (sampleRate, smoothingSeconds);
+}
+
+void RoomReverb::reset() noexcept
+{
+    std::fill (storage.begin(), storage.end(), 0.0f);
+    std::fill (std::begin (combDamped), std::end (combDamped), 0.0f);
+}
+
+void RoomReverb::setParameters (const Parameters& p) noexcept
+{
+    const bool frozen = p.freezeMode >= frozenAbove;
+    const float wet = p.wetLevel * wetScale;
+    dryGain.setTargetValue (p.dryLevel * dryScale);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + p.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - p.width));
+    gain = frozen ? 0.0f : inputGain;
+    damping.setTargetValue (frozen ? 0.0f : p.damping * dampingScale);
+    feedback.setTargetValue (frozen ? 1.0f : p.roomSize * roomScale + roomOffset);
+}
+
+void RoomReverb::process (float* left, float* right, int numSamples) noexcept
+{
+    for (int pos = 0; pos < numSamples && shortestLine > 0;)
+    {
+        // A piece also ends where a comb wraps, so that each comb is read and written in one run.
+        int n = std::min ({ numSamples - pos, maxPiece, shortestLine });
+        for (const auto& line : combs)
+            n = std::min (n, line.size - line.index);
+        processPiece (left + pos, right + pos, n);
+        pos += n;
+    }
+}
+
+// A processor with AVX2 runs a side's eight combs in one instruction, others in two; the arithmetic
+// is the framework's in both versions (no fused multiply-add), so the output does not depend on
+// the machine.
+ROSTVERK_WIDE_LANES
+void RoomReverb::processPiece (float* left, float* right, int n) noexcept
+{
+    float input[maxPiece], damp[maxPiece], roomFeedback[maxPiece];
+    for (int k = 0; k < n; ++k)
+        input[k] = (left[k] + right[k]) * gain;
+    nextValues (damping, damp, n);
+    nextValues (feedback, roomFeedback, n);
+
+    // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
+    // in comb order, turned into eight vectors of all eight combs, run through the feedback
+    // sample after sample and turned back to be written.
+    float out[2][maxPiece];
+    Lanes damped[2];
+    std::memcpy (damped, combDamped, sizeof damped);
+    float* run[combLanes];
+    for (int q = 0; q < combLanes; ++q)
+        run[q] = storage.data() + combs[q].start + combs[q].index;
+
+    const int whole = n - n % laneWidth;
+    for (int k0 = 0; k0 < whole; k0 += laneWidth)
+    {
+        Lanes taps[2][laneWidth];
+        for (int side = 0; side < 2; ++side)
+        {
+            Lanes sum {};
+            for (int j = 0; j < numCombs; ++j)
+            {
+                Lanes tap;   // straight into a register, not through the array
+                std::memcpy (&tap, run[side * numCombs + j] + k0, sizeof tap);
+                sum += tap;
+                taps[side][j] = tap;
+            }
+            std::memcpy (out[side] + k0, &sum, sizeof sum);
+            transpose (taps[side]);
+        }
+
+        // Both sides in one pass, so that the two chains of dependent steps overlap.
+        for (int k = 0; k < laneWidth; ++k)
+        {
+            const float d = damp[k0 + k];
+            for (int side = 0; side < 2; ++side)
+            {
+                Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
+                JUCE_UNDENORMALISE (last);
+                damped[side] = last;
+                Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
+                JUCE_UNDENORMALISE (written);
+                taps[side][k] = written;
+            }
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            transpose (taps[side]);
+            for (int j = 0; j < numCombs; ++j)
+                std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
+        }
+    }
+
+    // The last few samples comb by comb, with the same arithmetic.
+    for (int k = whole; k < n; ++k)
+    {
+        const float d = damp[k];
+        for (int side = 0; side < 2; ++side)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                float* tap = run[side * numCombs + j] + k;
+                sum += *tap;
+                float last = (*tap * (1.0f - d)) + (damped[side][j] * d);
+                JUCE_UNDENORMALISE (last);
+                damped[side][j] = last;
+                float written = input[k] + (last * roomFeedback[k]);
+                JUCE_UNDENORMALISE (written);
+                *tap = written;
+            }
+            out[side][k] = sum;
+        }
+    }
+    std::memcpy (combDamped, damped, sizeof damped);
+
+    for (auto& line : combs)
+        line.index = advance (line, n);
+
+    // The all-passes in series, each over the whole piece, in at most two runs of its ring.
+    for (int side = 0; side < 2; ++side)
+    {
+        for (auto& line : allPasses[side])
+        {
+            float* x = out[side];
+            const int firstRun = std::min (n, line.size - line.index);
+            allPassRun (storage.data() + line.start + line.index, x, firstRun);
+            allPassRun (storage.data() + line.start, x + firstRun, n - firstRun);
+            line.index = advance (line, n);
+        }
+    }
+
+    float dry[maxPiece], wet1[maxPiece], wet2[maxPiece];
+    nextValues (dryGain, dry, n);
+    nextValues (wetGain1, wet1, n);
+    nextValues (wetGain2, wet2, n);
+    for (int k = 0; k < n; ++k)
+    {
+        left[k] = out[0][k] * wet1[k] + out[1][k] * wet2[k] + left[k] * dry[k];
+        right[k] = out[1][k] * wet1[k] + out[0][k] * wet2[k] + right[k] * dry[k];
+    }
+}
