@@ -96,6 +96,12 @@ public:
         (the text and the voice group). Never taken on the audio thread. */
     mutable std::mutex stateLock;
 
+    /** The editor reads `text`, `syllableTexts`, `parseScore`, `parsedEnglish` and `undoHistory`
+        only while it holds one of these, for one paint or one timer tick, never across them.
+        A placeholder: it locks nothing until the recursive state lock is in. */
+    struct ScopedStateRead { ~ScopedStateRead() {} };
+    ScopedStateRead readState() const { return {}; }
+
 private:
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
