@@ -10,6 +10,7 @@ namespace
 {
     constexpr int minimumEngineBlock = 16;   // the engine's buffers always hold at least this many samples
     constexpr int midiBytesPerSample = 4;    // room reserved for a sub-block's MIDI before playback
+    constexpr int textLanguagePollMs = 50;   // a change of `lang` is heard within this time
 }
 
 RostverkProcessor::RostverkProcessor()
@@ -29,6 +30,8 @@ RostverkProcessor::RostverkProcessor()
     random.setSeedRandomly();
     selectPreset (0);
     undoHistory.clear();
+
+    textLanguageWatch.startTimer (textLanguagePollMs);
 }
 
 RostverkProcessor::~RostverkProcessor() = default;

@@ -103,6 +103,17 @@ public:
     ScopedStateRead readState() const { return {}; }
 
 private:
+    /** Parses the text again when `lang` no longer matches the last parse, so that a change of
+        the text language is heard with or without a window. It polls on the message thread:
+        a host automates `lang` from its audio thread, which must not post messages. */
+    struct TextLanguageWatch final : juce::Timer
+    {
+        explicit TextLanguageWatch (RostverkProcessor& owner) : processor (owner) {}
+        void timerCallback() override { processor.followTextLanguage(); }
+        RostverkProcessor& processor;
+    };
+
+    void followTextLanguage();
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
@@ -112,6 +123,7 @@ private:
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
     juce::MidiBuffer subBlockMidi;       // MIDI of one sub-block when a block is split; sized in prepare
+    TextLanguageWatch textLanguageWatch { *this };   // last: it stops before anything it reads is gone
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkProcessor)
 };

@@ -24,6 +24,15 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     rebuildScore();
 }
 
+void RostverkProcessor::followTextLanguage()
+{
+    const auto read = readState();
+    if (textIsEnglish() == parsedEnglish)
+        return;
+    const juce::String current = text;
+    setText (current, false);
+}
+
 void RostverkProcessor::rebuildScore()
 {
     parsedEnglish = textIsEnglish();
