@@ -1,0 +1,158 @@
+#include "tests/editor/PanelTestSupport.h"
+
+#include "editor/RostverkEditor.h"
+#include "tests/ProcessorHarness.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <thread>
+
+// The panel on the message thread while the processor renders on an audio thread. Run under
+// ThreadSanitizer as well (scripts/test.sh).
+
+using namespace editortest;
+
+namespace
+{
+    constexpr int panelBlock = 256;
+
+    juce::MemoryBlock stateOf (RostverkProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void paintWholePanel (RostverkPanel& panel)
+    {
+        juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, false);
+    }
+}
+
+// The audio thread keeps its promises while the window is open: no allocation in any block while
+// the panel ticks, paints, takes typed text and plays its on-screen keyboard.
+TEST (PanelConcurrency, TheAudioThreadNeverAllocatesWhileThePanelIsOpen)
+{
+    ScopedInterfaceLanguage swedish (false);
+    ScopedHome home;
+    ProcessorHarness harness (48000.0, panelBlock);
+    auto& processor = *harness.processor;
+    auto editor = std::make_unique<RostverkEditor> (processor);
+
+    std::atomic<bool> done { false };
+    std::atomic<size_t> allocations { 0 };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        while (! done.load())
+        {
+            const auto check = harness.runBlock (panelBlock);
+            allocations += check.allocations;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 120 || blocks.load() < 200; ++round)
+    {
+        auto& panel = *editor->panel;
+        if (round % 20 == 0)
+            processor.keyboardState.noteOn (1, 45 + round / 20, 1.0f);   // a key of the on-screen keyboard
+        if (round % 20 == 10)
+            processor.keyboardState.allNotesOff (1);
+        if (round % 30 == 5)
+        {
+            panel.textBox.selectAll();
+            panel.textBox.keyPressed (juce::KeyPress ('a', juce::ModifierKeys(), 'a'));
+            panel.textBox.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+        dispatchPendingMessages();
+        panel.timerCallback();
+        paintWholePanel (panel);
+    }
+    done.store (true);
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0u);
+    EXPECT_GE (blocks.load(), 200);
+}
+
+//==============================================================================
+namespace
+{
+    /** Heap bytes in use by the whole process. */
+    size_t heapInUse()
+    {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+}
+
+// Heap figures mean nothing under AddressSanitizer, which keeps freed memory in quarantine.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+TEST (EditorLifetime, OpeningClosingAndSwitchingLanguageLeakNothingAndKeepTheState)
+{
+    ScopedInterfaceLanguage savedLanguage;
+    ScopedHome home;
+    const ScopedEnvironment environment (locale ("sv_SE.UTF-8"));
+    RostverkProcessor processor;
+    processor.selectPreset (120);
+    processor.setText (utf8 ("håll stilen"), true);
+    const auto before = stateOf (processor);
+    const size_t snapshots = processor.undoHistory.size();
+
+    const auto openAndClose = [&processor]
+    {
+        auto editor = std::make_unique<RostverkEditor> (processor);
+        editor->panel->timerCallback();
+        paintWholePanel (*editor->panel);
+        editor.reset();
+        dispatchPendingMessages();
+    };
+    const auto switchLanguage = [] (RostverkEditor& editor)
+    {
+        editor.toggleLanguage();
+        dispatchPendingMessages();
+        editor.panel->timerCallback();
+        paintWholePanel (*editor.panel);
+    };
+
+    // The first editors, in both languages, fill the framework's caches (fonts, glyphs, images).
+    for (int i = 0; i < 10; ++i)
+        openAndClose();
+    {
+        RostverkEditor editor (processor);
+        for (int i = 0; i < 10; ++i)
+            switchLanguage (editor);
+    }
+
+    // What one open editor holds; leaking even a tenth of it once over all the cycles fails.
+    size_t editorBytes = 0;
+    {
+        const auto closed = heapInUse();
+        RostverkEditor editor (processor);
+        editorBytes = heapInUse() - closed;
+    }
+
+    auto heapBefore = heapInUse();
+    for (int i = 0; i < 100; ++i)
+        openAndClose();
+    auto growth = (long long) heapInUse() - (long long) heapBefore;
+    EXPECT_LT (growth, (long long) editorBytes / 10) << "bytes kept by 100 editors";
+
+    {
+        RostverkEditor editor (processor);
+        heapBefore = heapInUse();
+        for (int i = 0; i < 50; ++i)
+            switchLanguage (editor);
+        growth = (long long) heapInUse() - (long long) heapBefore;
+        EXPECT_LT (growth, (long long) editorBytes / 10) << "bytes kept by 50 language switches";
+        EXPECT_EQ (editor.panel->textBox.getText(), utf8 ("håll stilen"));
+    }
+
+    EXPECT_EQ (stateOf (processor), before);
+    EXPECT_EQ (processor.undoHistory.size(), snapshots);
+}
+#endif
