@@ -215,8 +215,13 @@ RostverkPanel::RostverkPanel (RostverkProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::upDownButtonArrowColourId, palette::accent);
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setOctaveForMiddleC (3);
-    // Typing in the text box must never play notes: the keyboard takes no focus.
+    // Typing in the text box must never play notes: the keyboard takes no focus, nor do its
+    // scroll buttons (a click on the keyboard would hand them the focus, and the keyboard plays
+    // the letter keys that reach its children), and it maps no letter keys to notes.
     keyboard.setWantsKeyboardFocus (false);
+    for (auto* child : keyboard.getChildren())
+        child->setWantsKeyboardFocus (false);
+    keyboard.clearKeyMappings();
     addAndMakeVisible (keyboard);
 
     addChildComponent (about);

@@ -53,17 +53,24 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   ex=$(( X + frame )) ey=$(( Y + HEIGHT - 780 - frame ))
   at() { xdotool mousemove --sync $(( ex + $1 )) $(( ey + $2 )); }
 
-  # Amber pixels (the lit syllable) in the rhythm row (290, 152, 882, 36) of a picture.
-  litPixels() {
-    convert "$1" -crop "882x36+$(( frame + 290 ))+$(( HEIGHT - 780 - frame + 152 ))" +repage \
-      -fill black -fuzz 6% +opaque "#ffd23f" -fill white -opaque "#ffd23f" -format "%[fx:round(mean*w*h)]" info:
+  # Pixels of one colour in an area (x, y, w, h) of the editor in a picture.
+  pixelsOf() {
+    convert "$1" -crop "$4x$5+$(( frame + $2 ))+$(( HEIGHT - 780 - frame + $3 ))" +repage \
+      -fill black -fuzz 6% +opaque "$6" -fill white -opaque "$6" -format "%[fx:round(mean*w*h)]" info:
   }
+  litPixels() { pixelsOf "$1" 290 152 882 36 "#ffd23f"; }        # the lit syllable in the rhythm row
+  heldKeyPixels() { pixelsOf "$1" 40 688 1120 84 "#6dff95"; }    # keys held (between the scroll arrows)
 
   # Type a text and hand it over with Return, then hold C3 on the on-screen keyboard.
   playAndPicture() {
     at 600 124; xdotool click 1; sleep 0.3
     xdotool key --clearmodifiers ctrl+a; xdotool type --delay 40 "$1"; xdotool key Return
     sleep 0.5
+    if [ "${3:-}" = "silent-before" ]; then
+      # Nothing has played yet: letters typed into the text box must not have played notes.
+      import -window "$wid" "$2"
+      [ "$(litPixels "$2")" -eq 0 ] || fail "typing in the text box played notes"
+    fi
     at 476 760; xdotool mousedown 1
     lit=0
     for _ in $(seq 1 20); do
@@ -77,7 +84,16 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
     [ "$lit" -gt 20 ] || fail "the rhythm row was not lit while a key was held"
   }
 
-  playAndPicture "robot talar nu" "$pictures/standalone-sv.png"
+  playAndPicture "robot talar nu" "$pictures/standalone-sv.png" silent-before
+
+  # After a click on the on-screen keyboard the computer keyboard still plays no notes ("a" would
+  # be a C if the on-screen keyboard had taken the focus).
+  at 600 60; xdotool keydown a; sleep 0.3
+  import -window "$wid" "$pictures/standalone-keys.png"
+  held=$(heldKeyPixels "$pictures/standalone-keys.png")
+  xdotool keyup a
+  rm -f "$pictures/standalone-keys.png"
+  [ "$held" -eq 0 ] || fail "a letter key played a note on the on-screen keyboard"
 
   # The language switch (240, 50, 38, 14) rebuilds the panel in the other language.
   at 259 57; xdotool click 1; sleep 1

@@ -326,6 +326,9 @@ TEST_F (PanelLayout, TheKeyboardPlaysIntoTheProcessorAndNeverTakesTheFocus)
     EXPECT_EQ (keyboard.getLowestVisibleKey(), 36);
     EXPECT_FLOAT_EQ (keyboard.getKeyWidth(), 31.61111f);
     EXPECT_FALSE (keyboard.getWantsKeyboardFocus());
+    EXPECT_GT (keyboard.getNumChildComponents(), 0);
+    for (auto* child : keyboard.getChildren())
+        EXPECT_FALSE (child->getWantsKeyboardFocus()) << "a scroll button would pass the letter keys to the keyboard";
     EXPECT_EQ (keyboard.getOrientation(), juce::MidiKeyboardComponent::horizontalKeyboard);
 
     // The keyboard shows the processor's keyboard state: a held C3 is lit. (Mouse clicks on the
