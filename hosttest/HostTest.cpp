@@ -5,9 +5,13 @@
 
 #include <malloc.h>
 
+#include "../tests/processor/HostileStateBlocks.h"
+
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -87,6 +91,22 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
     }
 
+    /** A host state whose component part is the given bytes. */
+    juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& state, const juce::MemoryBlock& component)
+    {
+        const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        auto* element = hostState->getChildByName ("IComponent");
+        element->deleteAllTextElements();
+        element->addTextElement (component.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*hostState, result);
+        return result;
+    }
+
     /** A host state whose instrument text was changed, as a project with a typed text would hold it. */
     juce::MemoryBlock withInstrumentText (const juce::MemoryBlock& state, const juce::String& newText)
     {
@@ -108,13 +128,7 @@ namespace
         if (instrumentBytes < component.getSize())
             rewritten.append (juce::addBytesToPointer (component.getData(), instrumentBytes), component.getSize() - instrumentBytes);
 
-        auto* element = hostState->getChildByName ("IComponent");
-        element->deleteAllTextElements();
-        element->addTextElement (rewritten.toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*hostState, result);
-        return result;
+        return withComponentBlock (state, rewritten);
     }
 
     void checkPrograms (juce::AudioPluginInstance& plugin)
@@ -222,6 +236,38 @@ namespace
         juce::MemoryBlock again;
         second->getStateInformation (again);
         check (again == stored, "a state after a program and a text change is written back identically");
+    }
+
+    // Blocks that once made the instrument's state reader hang or read past the block, and one
+    // nested deeper than a host's worker-thread stack allows, inside an otherwise valid host state.
+    void checkHostileStates (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto plugin = load (format, d);
+        if (plugin == nullptr)
+            return;
+
+        plugin->setCurrentProgram (33);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto before = instrumentStateOf (*plugin);
+        check (before != nullptr, "state before the hostile blocks");
+        if (before == nullptr)
+            return;
+
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> blocks;
+        for (const auto& block : hostile::hexBlocks)
+            blocks.emplace_back (block.what, hostile::fromHex (block.hex));
+        blocks.emplace_back ("26 562 nested elements", hostile::deepBlock());
+
+        for (const auto& [what, block] : blocks)
+        {
+            const auto hostState = withComponentBlock (state, block);
+            check (hostState.getSize() > 0, "a host state can carry " + what);
+            plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            const auto after = instrumentStateOf (*plugin);
+            check (after != nullptr && after->isEquivalentTo (before.get(), false), "the state is kept after " + what);
+        }
+        checkEqual (plugin->getCurrentProgram(), 33, "program after the hostile blocks");
     }
 
     void checkDescription (const juce::PluginDescription& d)
@@ -489,6 +535,7 @@ namespace
             }
             checkStateRoundTrip (format, *found[0]);
             checkStateAfterProgramAndTextChange (format, *found[0]);
+            checkHostileStates (format, *found[0]);
         }
 
         std::cout << passed << " passed, " << failed << " failed" << std::endl;

@@ -3,14 +3,21 @@
 #include "bank/FactoryBank.h"
 #include "editor/RostverkEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace
 {
     constexpr int minimumEngineBlock = 16;   // the engine's buffers always hold at least this many samples
-    constexpr int midiBytesPerSample = 4;    // room reserved for a sub-block's MIDI before playback
     constexpr int textLanguagePollMs = 50;   // a change of `lang` is heard within this time
+    constexpr int midiEventHeaderBytes = 6;  // a juce::MidiBuffer event's time (4 bytes) and size (2 bytes)
+    // Longer events are system-exclusive or meta messages, which the engine does not read
+    // (it would have to copy them); they are left out of its MIDI.
+    constexpr int longestEngineMidiEvent = (int) sizeof (void*);
+    // The engine's MIDI buffer, reserved once. A span with more events is cut where the buffer
+    // fills: the engine renders up to that event, then goes on with the next ones.
+    constexpr int engineMidiBytes = 8192;
 }
 
 RostverkProcessor::RostverkProcessor()
@@ -22,6 +29,8 @@ RostverkProcessor::RostverkProcessor()
     const ParamDescriptor* rows = getParamDescriptors();
     for (int i = 0; i < numParams; ++i)
         rawParams[i] = apvts.getRawParameterValue (rows[i].id);
+
+    engineMidi.ensureSize ((size_t) engineMidiBytes);
 
     parseScore = std::make_unique<Score>();
     pendingScore = std::make_unique<Score>();
@@ -42,7 +51,6 @@ void RostverkProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 {
     preparedBlockSize = std::max (maximumExpectedSamplesPerBlock, minimumEngineBlock);
     engine.prepare (sampleRate, preparedBlockSize);
-    subBlockMidi.ensureSize ((size_t) preparedBlockSize * midiBytesPerSample);
 
     const int latency = engine.limiter.getLookahead();
     if (latency != reportedLatency)
@@ -52,6 +60,7 @@ void RostverkProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     }
 
     keyboardState.reset();
+    onScreenKeys.clear();
 }
 
 void RostverkProcessor::releaseResources() {}
@@ -75,7 +84,8 @@ void RostverkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     takePendingScore();
-    keyboardState.processNextMidiBuffer (midiMessages, 0, n, true);
+    onScreenKeys.showHostNotes (midiMessages);
+    const int numScreenKeys = onScreenKeys.takeKeys (screenKeys, n);
 
     if (resetPending.exchange (false))
         engine.reset();
@@ -85,38 +95,87 @@ void RostverkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         raw[i] = rawParams[i]->load();
     const ParamSnapshot snapshot = makeParamSnapshot (raw);
 
-    const int inputChannels = getTotalNumInputChannels();
+    gainReduction.exchange (renderPieces (buffer, midiMessages, numScreenKeys, transport, snapshot));
+    outputPeak.exchange (n > 0 && buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, n) : 0.0f);
+}
 
-    // The standalone player can hand over a device buffer longer than the prepared size:
-    // cut it into prepared-size pieces, each with its own MIDI and host position.
-    const int chunk = preparedBlockSize > 0 ? preparedBlockSize : std::max (n, minimumEngineBlock);
+// The standalone player can hand over a device buffer longer than the prepared size: it is cut
+// into prepared-size pieces, each with its own MIDI and host position. The engine's MIDI of a
+// piece is the host's events merged with the on-screen keys (host events first at the same
+// sample, as the framework merges them), copied into a buffer reserved once.
+float RostverkProcessor::renderPieces (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& hostMidi, int numScreenKeys,
+                                       const HostTransport& transport, const ParamSnapshot& snapshot) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int inputChannels = getTotalNumInputChannels();
+    const double beatsPerSample = transport.bpm / 60.0 / getSampleRate();
     float largestReduction = 0.0f;
 
-    if (n <= chunk)
-    {
-        renderSubBlock (buffer, 0, n, midiMessages, transport, snapshot, inputChannels);
-        largestReduction = engine.gainReduction;
-    }
-    else
-    {
-        const double beatsPerSample = transport.bpm / 60.0 / getSampleRate();
-        for (int start = 0; start < n; start += chunk)
-        {
-            const int length = std::min (chunk, n - start);
-            subBlockMidi.clear();
-            subBlockMidi.addEvents (midiMessages, start, length, -start);
+    const int chunk = preparedBlockSize > 0 ? preparedBlockSize : std::max (n, minimumEngineBlock);
+    auto hostEvent = hostMidi.cbegin();
+    const auto hostEnd = hostMidi.cend();
+    int screenIndex = 0;
+    int start = 0;
 
+    do
+    {
+        const int pieceEnd = std::min (n, start + chunk);
+        const bool lastPiece = pieceEnd == n;   // also takes the events that lie beyond the block
+        int renderedTo = start;
+        int usedBytes = 0;
+        engineMidi.clear();
+
+        auto renderTo = [&] (int end)
+        {
             HostTransport piece = transport;
             if (transport.isPlaying && std::isfinite (beatsPerSample))
-                piece.ppqPosition += start * beatsPerSample;
-
-            renderSubBlock (buffer, start, length, subBlockMidi, piece, snapshot, inputChannels);
+                piece.ppqPosition += renderedTo * beatsPerSample;
+            renderSubBlock (buffer, renderedTo, end - renderedTo, engineMidi, piece, snapshot, inputChannels);
             largestReduction = std::max (largestReduction, engine.gainReduction);
-        }
-    }
+            engineMidi.clear();
+            usedBytes = 0;
+            renderedTo = end;
+        };
 
-    gainReduction.exchange (largestReduction);
-    outputPeak.exchange (n > 0 && buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, n) : 0.0f);
+        auto add = [&] (const juce::uint8* data, int size, int position)
+        {
+            if (usedBytes + midiEventHeaderBytes + size > engineMidiBytes)
+                renderTo (std::clamp (position, renderedTo, pieceEnd));
+            engineMidi.addEvent (data, size, std::max (0, position - renderedTo));
+            usedBytes += midiEventHeaderBytes + size;
+        };
+
+        for (;;)
+        {
+            while (hostEvent != hostEnd && (*hostEvent).numBytes > longestEngineMidiEvent)
+                ++hostEvent;
+            const bool hostLeft = hostEvent != hostEnd && (lastPiece || (*hostEvent).samplePosition < pieceEnd);
+            const bool keyLeft = screenIndex < numScreenKeys && (lastPiece || screenKeys[(size_t) screenIndex].samplePosition < pieceEnd);
+
+            if (hostLeft && (! keyLeft || (*hostEvent).samplePosition <= screenKeys[(size_t) screenIndex].samplePosition))
+            {
+                const auto event = *hostEvent;
+                add (event.data, event.numBytes, event.samplePosition);
+                ++hostEvent;
+            }
+            else if (keyLeft)
+            {
+                const auto& key = screenKeys[(size_t) screenIndex++];
+                add (key.bytes, (int) sizeof (key.bytes), key.samplePosition);
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        if (renderedTo < pieceEnd || usedBytes > 0 || n == 0)
+            renderTo (pieceEnd);
+        start = pieceEnd;
+    }
+    while (start < n);
+
+    return largestReduction;
 }
 
 void RostverkProcessor::renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,

@@ -3,14 +3,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "engine/params/ParamTable.h"
 #include "engine/text/Score.h"
 #include "engine/clock/VoiceEngine.h"
+#include "processor/OnScreenKeys.h"
 
 /** State snapshots, newest last. */
 using UndoHistory = std::deque<juce::MemoryBlock>;
@@ -20,6 +21,36 @@ inline constexpr int maxUndoSnapshots = 30;
 /** Parameter indices of one of the editor's five section dice (1..5); any other number gives all of them. */
 juce::Array<int> diceSectionParameters (int section);
 
+/** The instrument's audio processor.
+
+    Threads. The audio thread runs processBlock only; it takes no lock of its own and reads the
+    text through the hand-over (scoreLock, one try per block). Everything else that reads or
+    changes the sound, the text or the undo history (text, sound selection, state save and
+    restore, program changes, undo, dice, word dice, reparses) may come from the message thread
+    or from a host's worker thread at the same time, and is serialised by one recursive lock,
+    stateLock, which the audio thread never takes. It is recursive so that nested calls on one
+    thread (a restore inside an undo, a reparse inside a sound load, a host's restore from within
+    an editor callback) cannot deadlock; nothing holds it while waiting for the message
+    thread.
+
+    Reading. text, syllableTexts, parseScore, parsedEnglish and undoHistory are written under
+    that lock by whichever thread makes a change, so they are read only inside readState():
+
+        {
+            const auto read = processor.readState();
+            paintRow (*processor.parseScore, processor.syllableTexts);
+            canUndo = ! processor.undoHistory.empty();
+            shownText = processor.text;
+        }
+
+    While the returned object lives no other thread can change them; keep it for one paint or one
+    timer tick, never across them. The processor's own calls may be made inside it (for instance
+    setText (processor.text, false) to reparse after a change of "lang"). getCurrentGroup() takes
+    the lock itself. The atomics (currentPreset, scoreGeneration, randomSoundCount, outputPeak,
+    gainReduction, rawParams, engine.currentSyllable) and apvts are read without it.
+    Neither readState() nor the calls above may be made from a parameter or keyboard listener
+    (the audio thread calls those) or from a listener of apvts.state (the parameter tree calls
+    those holding its own lock, which a state save takes inside this one). */
 class RostverkProcessor : public juce::AudioProcessor
 {
 public:
@@ -46,11 +77,16 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Text hand-over (message thread).
+    /** Holds stateLock while it lives: the one safe way to read text, syllableTexts, parseScore,
+        parsedEnglish and undoHistory (see the class comment). */
+    using ScopedStateRead = juce::CriticalSection::ScopedLockType;
+    [[nodiscard]] ScopedStateRead readState() const noexcept { return ScopedStateRead (stateLock); }
+
+    // Text hand-over.
     void setText (const juce::String& newText, bool pushUndo);
     void rebuildScore();
 
-    // Sounds, state and undo history (message thread; program changes may come from a host thread).
+    // Sounds, state and undo history.
     void selectPreset (int index);
     void applyParameterValues (const float* values, const juce::Array<int>& indices);
     juce::String getCurrentGroup() const;
@@ -62,7 +98,7 @@ public:
     /** Blends two sounds of the current voice group into a new sound. */
     void rollGroupDice();
 
-    // Word dice (message thread).
+    // Word dice.
     juce::String makeTechnoPhrase();
 
     /** Engine's preparation size: blocks longer than this are split before they reach the engine. */
@@ -78,29 +114,19 @@ public:
     VoiceEngine engine;
     std::atomic<float>* rawParams[numParams] {};
     std::atomic<bool> resetPending { false };
-    UndoHistory undoHistory;
+    UndoHistory undoHistory;                 // read inside readState()
     juce::Random random;
     /** The section and group dice's own generator (seeded randomly), so that the word dice's
-        phrases follow their seed whatever dice are rolled in between. Message thread only. */
+        phrases follow their seed whatever dice are rolled in between. */
     juce::Random diceRandom;
-    juce::String text;
-    juce::StringArray syllableTexts;
-    std::unique_ptr<Score> parseScore;
+    juce::String text;                       // read inside readState()
+    juce::StringArray syllableTexts;         // read inside readState()
+    std::unique_ptr<Score> parseScore;       // the Score is read inside readState()
     std::unique_ptr<Score> pendingScore;
     std::unique_ptr<Score> audioScore;
     std::atomic<int> scoreLock { 0 };
     std::atomic<bool> scorePending { false };
-    bool parsedEnglish = false;
-
-    /** Guards what the message thread writes and a host thread may read for the state
-        (the text and the voice group). Never taken on the audio thread. */
-    mutable std::mutex stateLock;
-
-    /** The editor reads `text`, `syllableTexts`, `parseScore`, `parsedEnglish` and `undoHistory`
-        only while it holds one of these, for one paint or one timer tick, never across them.
-        A placeholder: it locks nothing until the recursive state lock is in. */
-    struct ScopedStateRead { ~ScopedStateRead() {} };
-    ScopedStateRead readState() const { return {}; }
+    bool parsedEnglish = false;              // read inside readState()
 
 private:
     /** Parses the text again when `lang` no longer matches the last parse, so that a change of
@@ -116,13 +142,24 @@ private:
     void followTextLanguage();
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
+    /** Renders the block through the engine with the host's MIDI and the on-screen keys taken
+        for it; returns the limiter's largest gain reduction. */
+    float renderPieces (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& hostMidi, int numScreenKeys,
+                        const HostTransport& transport, const ParamSnapshot& snapshot) noexcept;
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
+    void restoreParameterValues (const float* values);
+
+    /** Serialises every operation on the sound, the text and the undo history (see the class
+        comment); never taken on the audio thread. */
+    mutable juce::CriticalSection stateLock;
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
-    juce::MidiBuffer subBlockMidi;       // MIDI of one sub-block when a block is split; sized in prepare
+    OnScreenKeys onScreenKeys { keyboardState };
+    std::array<OnScreenKeys::Key, OnScreenKeys::capacity> screenKeys {};   // one block's on-screen key changes
+    juce::MidiBuffer engineMidi;         // the MIDI that the engine reads for one span; reserved once
     TextLanguageWatch textLanguageWatch { *this };   // last: it stops before anything it reads is gone
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkProcessor)

@@ -1,9 +1,13 @@
 #include "processor/RostverkProcessor.h"
 
 #include "bank/FactoryBank.h"
+#include "processor/StateBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <optional>
 
 namespace
@@ -11,9 +15,10 @@ namespace
     const juce::Identifier groupProperty ("group");
     const juce::Identifier presetProperty ("preset");
     const juce::Identifier textProperty ("text");
-    const char* const paramTag = "PARAM";       // the framework's element for one parameter
-    const char* const paramIdAttribute = "id";
-    const char* const paramValueAttribute = "value";
+    const char* const stateType = "ROSTVERK";   // the parameter tree's type: the state's root element
+    const juce::Identifier paramTag ("PARAM");  // the framework's element for one parameter
+    const juce::Identifier paramIdAttribute ("id");
+    const juce::Identifier paramValueAttribute ("value");
     const char* const defaultGroup = "ROBOT";   // reported while no voice group is known
 
     juce::Array<int> everyParameter()
@@ -29,16 +34,19 @@ namespace
         return row.type != paramFloat;
     }
 
-    /** The whole text must read as one finite number (leading and trailing spaces allowed).
-        The framework writes numbers with a point whatever the host's locale, and so does this reader. */
-    std::optional<double> readFiniteNumber (const juce::String& text)
+    /** Row index of a parameter ID, or -1. */
+    int rowOf (const juce::String& id)
     {
-        const auto start = text.getCharPointer().findEndOfWhitespace();
-        auto end = start;
-        const double value = juce::CharacterFunctions::readDoubleValue (end);
-        if (end == start || ! end.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
-            return std::nullopt;
-        return value;
+        static const std::map<juce::String, int> rows = []
+        {
+            std::map<juce::String, int> byId;
+            for (int i = 0; i < numParams; ++i)
+                byId.emplace (getParamDescriptors()[i].id, i);
+            return byId;
+        }();
+
+        const auto found = rows.find (id);
+        return found != rows.end() ? found->second : -1;
     }
 
     /** Everything a state block restores, checked and mended before anything is changed. */
@@ -50,48 +58,50 @@ namespace
         juce::String text;
     };
 
-    /** What a state block holds, or nothing when the block cannot be taken as a whole.
+    /** What a state document holds, or nothing when it cannot be taken as a whole.
 
         Refused (the instrument keeps its whole current state): an element other than "ROSTVERK",
         no "text" attribute, or any of the 52 parameters without a "PARAM" entry whose "value"
         reads as a finite number ("nan", "inf", "", "abc" included). Such a block has lost part
         of a sound or was never one of ours; loading what is left would mix it with the current
         sound or with defaults, and the user would hear something that was never stored.
-        A truncated block ends up here too when its XML still parses.
 
         Taken, with these mended: a parameter value outside its range is clamped (as every other
         road into the parameters does); a "preset" that is missing or not a whole bank index makes
         the sound one that is not from the bank (-1), since the parameters still carry it in full;
         a "group" that is not one of the twelve voice groups is dropped, so "ROBOT" is reported;
         with a bank index the group is always that sound's, so the two never disagree.
-        Unknown parameters and other extra entries are ignored. */
-    std::optional<StoredState> readStoredState (const juce::XmlElement& xml, const juce::Identifier& stateType)
+        Unknown parameters and other extra entries are ignored; of two entries for one parameter
+        the first counts. */
+    std::optional<StoredState> readStoredState (const StateDocument& document)
     {
-        if (! xml.hasTagName (stateType.toString()) || ! xml.hasAttribute (textProperty.toString()))
+        const auto* text = document.root.attribute (textProperty);
+        if (document.root.name != stateType || text == nullptr)
             return std::nullopt;
 
         StoredState stored;
-        stored.text = xml.getStringAttribute (textProperty.toString());
+        stored.text = *text;
 
         const ParamDescriptor* rows = getParamDescriptors();
         std::array<bool, numParams> found {};
-        for (auto* entry : xml.getChildWithTagNameIterator (paramTag))
+        for (const auto& entry : document.children)
         {
-            const auto id = entry->getStringAttribute (paramIdAttribute);
-            for (int i = 0; i < numParams; ++i)
-            {
-                if (found[(size_t) i] || id != rows[i].id)
-                    continue;
+            const auto* id = entry.attribute (paramIdAttribute);
+            if (entry.name != paramTag.toString() || id == nullptr)
+                continue;
 
-                const auto value = readFiniteNumber (entry->getStringAttribute (paramValueAttribute));
-                if (! value.has_value())
-                    return std::nullopt;
+            const int i = rowOf (*id);
+            if (i < 0 || found[(size_t) i])
+                continue;
 
-                // Clamped as a double: a huge finite value must not become an infinite float.
-                stored.values[(size_t) i] = (float) juce::jlimit ((double) rows[i].minValue, (double) rows[i].maxValue, *value);
-                found[(size_t) i] = true;
-                break;
-            }
+            const auto* valueText = entry.attribute (paramValueAttribute);
+            const auto value = valueText != nullptr ? readStateNumber (*valueText) : std::nullopt;
+            if (! value.has_value())
+                return std::nullopt;
+
+            // Clamped as a double: a huge finite value must not become an infinite float.
+            stored.values[(size_t) i] = (float) juce::jlimit ((double) rows[i].minValue, (double) rows[i].maxValue, *value);
+            found[(size_t) i] = true;
         }
 
         for (const bool present : found)
@@ -99,16 +109,78 @@ namespace
                 return std::nullopt;
 
         const auto& bank = getFactoryBank();
-        const auto preset = readFiniteNumber (xml.getStringAttribute (presetProperty.toString()));
+        const auto* presetText = document.root.attribute (presetProperty);
+        const auto preset = presetText != nullptr ? readStateNumber (*presetText) : std::nullopt;
         if (preset.has_value() && *preset >= 0.0 && *preset < (double) bank.size() && *preset == std::floor (*preset))
             stored.preset = (int) *preset;
 
+        const auto* group = document.root.attribute (groupProperty);
         if (isBankIndex (stored.preset))
             stored.group = bank[(size_t) stored.preset].group;
-        else if (getVoiceGroups().contains (xml.getStringAttribute (groupProperty.toString())))
-            stored.group = xml.getStringAttribute (groupProperty.toString());
+        else if (group != nullptr && getVoiceGroups().contains (*group))
+            stored.group = *group;
 
         return stored;
+    }
+
+    /** The normalised value that makes the parameter read exactly v, when there is one; else the
+        nearest. A normalised value n reaches what the processor reads through three float
+        conversions (the parameter's value is convertFrom0to1 (n); the parameter tree takes its
+        getValue back out through convertFrom0to1), and on a skewed range convertTo0to1 (v) can
+        land a float step beside v. Every value a state stores was reached from some n, so a
+        bisection over the floats from 0 to 1 (ordered like their bit patterns) finds it. */
+    float normalisedReaching (const juce::RangedAudioParameter& parameter, float v)
+    {
+        auto reached = [&parameter] (float n)
+        {
+            return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (n)));
+        };
+        auto bitsOf = [] (float f) { juce::uint32 u; std::memcpy (&u, &f, sizeof u); return u; };
+        auto floatOf = [] (juce::uint32 u) { float f; std::memcpy (&f, &u, sizeof f); return f; };
+
+        const float guess = parameter.convertTo0to1 (v);
+        if (reached (guess) == v)
+            return guess;
+
+        juce::uint32 low = bitsOf (0.0f), high = bitsOf (1.0f);
+        while (low < high)
+        {
+            const juce::uint32 middle = low + (high - low) / 2;
+            if (reached (floatOf (middle)) < v)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+
+        // Rounding can make the reached values wobble by a step around v: look beside the result.
+        constexpr juce::uint32 wobble = 4;
+        float best = guess;
+        float bestError = std::abs (reached (guess) - v);
+        for (juce::uint32 b = low > wobble ? low - wobble : 0; b <= std::min (low + wobble, bitsOf (1.0f)); ++b)
+        {
+            const float error = std::abs (reached (floatOf (b)) - v);
+            if (error < bestError)
+            {
+                best = floatOf (b);
+                bestError = error;
+            }
+        }
+        return best;
+    }
+
+    /** A parameter that a host set to a non-finite value is read as its default (the audio
+        thread does the same) and is stored so: a stored "nan" would make the whole state be
+        refused when it is loaded again. */
+    void storeNonFiniteValuesAsDefaults (juce::ValueTree& state)
+    {
+        for (auto entry : state)
+        {
+            if (! entry.hasType (paramTag))
+                continue;
+            const int row = rowOf (entry.getProperty (paramIdAttribute).toString());
+            if (row >= 0 && ! std::isfinite ((double) entry.getProperty (paramValueAttribute)))
+                entry.setProperty (paramValueAttribute, (double) getParamDescriptors()[row].defaultValue, nullptr);
+        }
     }
 }
 
@@ -141,24 +213,23 @@ void RostverkProcessor::selectPreset (int index)
     if (! isBankIndex (index))
         return;
 
+    const juce::ScopedLock lock (stateLock);
     pushUndoSnapshot();
 
     const auto values = getPresetValues (index);
     applyParameterValues (values.data(), everyParameter());
 
     const auto& preset = getFactoryBank()[(size_t) index];
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (index);
-        apvts.state.setProperty (groupProperty, preset.group, nullptr);
-        text = preset.phrase;
-    }
+    currentPreset.exchange (index);
+    apvts.state.setProperty (groupProperty, preset.group, nullptr);
+    text = preset.phrase;
     rebuildScore();
     resetPending.exchange (true);
 }
 
 void RostverkProcessor::applyParameterValues (const float* values, const juce::Array<int>& indices)
 {
+    const juce::ScopedLock lock (stateLock);
     const ParamDescriptor* rows = getParamDescriptors();
     for (const int p : indices)
     {
@@ -176,11 +247,10 @@ void RostverkProcessor::applyParameterValues (const float* values, const juce::A
 
 juce::String RostverkProcessor::getCurrentGroup() const
 {
+    const juce::ScopedLock lock (stateLock);
     const int preset = currentPreset.load();
     if (isBankIndex (preset))
         return getFactoryBank()[(size_t) preset].group;
-
-    const std::lock_guard<std::mutex> guard (stateLock);
     return apvts.state.getProperty (groupProperty, defaultGroup).toString();
 }
 
@@ -188,42 +258,40 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
     {
-        const std::lock_guard<std::mutex> guard (stateLock);
+        const juce::ScopedLock lock (stateLock);
         state = apvts.copyState();
         state.setProperty (presetProperty, currentPreset.load(), nullptr);
         state.setProperty (textProperty, text, nullptr);
     }
+    storeNonFiniteValuesAsDefaults (state);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 // A restore is all or nothing (see readStoredState for what is refused and what is mended).
-// It resets the engine like a sound load, takes no undo snapshot (the undo action restores
-// through here) and leaves the undo history alone.
+// The block is read by the state reader, never by the framework's XML parser, and before the
+// lock is taken. A restore gives every parameter back its stored value to the bit, resets the
+// engine like a sound load, takes no undo snapshot (the undo action restores through here) and
+// leaves the undo history alone.
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    const auto document = readStateBlock (data, sizeInBytes);
+    if (! document.has_value())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto stored = readStoredState (*xml, apvts.state.getType());
+    const auto stored = readStoredState (*document);
     if (! stored.has_value())
         return;
 
-    applyParameterValues (stored->values.data(), everyParameter());
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (stored->preset);
-        if (stored->group.isEmpty())
-            apvts.state.removeProperty (groupProperty, nullptr);
-        else
-            apvts.state.setProperty (groupProperty, stored->group, nullptr);
-        text = stored->text;
-    }
+    const juce::ScopedLock lock (stateLock);
+    restoreParameterValues (stored->values.data());
+    currentPreset.exchange (stored->preset);
+    if (stored->group.isEmpty())
+        apvts.state.removeProperty (groupProperty, nullptr);
+    else
+        apvts.state.setProperty (groupProperty, stored->group, nullptr);
+    text = stored->text;
 
     // The editor refreshes its sound display on a change of either member; a restore may bring
     // a sound from outside the bank while it already shows another such sound.
@@ -234,8 +302,17 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
     resetPending.exchange (true);
 }
 
+void RostverkProcessor::restoreParameterValues (const float* values)
+{
+    const ParamDescriptor* rows = getParamDescriptors();
+    for (int p = 0; p < numParams; ++p)
+        if (auto* parameter = apvts.getParameter (rows[p].id))
+            parameter->setValueNotifyingHost (normalisedReaching (*parameter, values[p]));
+}
+
 void RostverkProcessor::pushUndoSnapshot()
 {
+    const juce::ScopedLock lock (stateLock);
     juce::MemoryBlock snapshot;
     getStateInformation (snapshot);
     undoHistory.push_back (std::move (snapshot));
@@ -245,6 +322,7 @@ void RostverkProcessor::pushUndoSnapshot()
 
 bool RostverkProcessor::undoLastChange()
 {
+    const juce::ScopedLock lock (stateLock);
     if (undoHistory.empty())
         return false;
 
@@ -258,6 +336,7 @@ bool RostverkProcessor::undoLastChange()
 // where the knob would; whole-step parameters take each of their steps equally often.
 void RostverkProcessor::rollSectionDice (int section)
 {
+    const juce::ScopedLock lock (stateLock);
     pushUndoSnapshot();
 
     const ParamDescriptor* rows = getParamDescriptors();
@@ -283,6 +362,7 @@ void RostverkProcessor::rollSectionDice (int section)
 // chance. The text and its language stay, so the same words sound through the new voice.
 void RostverkProcessor::rollGroupDice()
 {
+    const juce::ScopedLock lock (stateLock);
     const juce::String group = getCurrentGroup();
     const auto& bank = getFactoryBank();
     juce::Array<int> members;
@@ -321,10 +401,7 @@ void RostverkProcessor::rollGroupDice()
     }
     applyParameterValues (blend.data(), indices);
 
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        currentPreset.exchange (-1);
-        apvts.state.setProperty (groupProperty, group, nullptr);
-    }
+    currentPreset.exchange (-1);
+    apvts.state.setProperty (groupProperty, group, nullptr);
     ++randomSoundCount;
 }

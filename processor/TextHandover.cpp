@@ -10,6 +10,7 @@ bool RostverkProcessor::textIsEnglish() const noexcept
 
 void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
 {
+    const juce::ScopedLock lock (stateLock);
     const bool english = textIsEnglish();
     if (newText == text && english == parsedEnglish && scoreGeneration.load() > 0)
         return;
@@ -17,16 +18,13 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     if (pushUndo)
         pushUndoSnapshot();
 
-    {
-        const std::lock_guard<std::mutex> guard (stateLock);
-        text = newText;
-    }
+    text = newText;
     rebuildScore();
 }
 
 void RostverkProcessor::followTextLanguage()
 {
-    const auto read = readState();
+    const juce::ScopedLock lock (stateLock);
     if (textIsEnglish() == parsedEnglish)
         return;
     const juce::String current = text;
@@ -35,6 +33,7 @@ void RostverkProcessor::followTextLanguage()
 
 void RostverkProcessor::rebuildScore()
 {
+    const juce::ScopedLock lock (stateLock);
     parsedEnglish = textIsEnglish();
     parseText (text, parsedEnglish, *parseScore, &syllableTexts);
 

@@ -57,6 +57,7 @@ namespace
 
 juce::String RostverkProcessor::makeTechnoPhrase()
 {
+    const juce::ScopedLock lock (stateLock);
     const bool english = textIsEnglish();
     const WordList subjects = english ? listOf (englishSubjects) : listOf (swedishSubjects);
     const WordList verbs = english ? listOf (englishVerbs) : listOf (swedishVerbs);

@@ -17,8 +17,16 @@ namespace
     }
 }
 
-ParamSnapshot makeParamSnapshot (const float (&raw)[numParams]) noexcept
+ParamSnapshot makeParamSnapshot (const float (&values)[numParams]) noexcept
 {
+    // A value that is not finite reads as the parameter's default. A host can hand a parameter
+    // NaN (the framework passes automation through unclamped); the engine's room and filters
+    // would keep it, and an infinite grain amount would never let a block finish.
+    const ParamDescriptor* rows = getParamDescriptors();
+    float raw[numParams];
+    for (int i = 0; i < numParams; ++i)
+        raw[i] = std::isfinite (values[i]) ? values[i] : rows[i].defaultValue;
+
     namespace P = ParamIndex;
     auto nearest = [&raw] (int i) { return (int32_t) roundHalfAway (raw[i]); };
 

@@ -64,5 +64,6 @@ struct ParamSnapshot
 
 static_assert (std::is_trivially_copyable_v<ParamSnapshot>);
 
-/** Turns the raw (plain) parameter values, in table order, into one block's snapshot. */
+/** Turns the raw (plain) parameter values, in table order, into one block's snapshot; a value
+    that is not finite counts as the parameter's default. */
 ParamSnapshot makeParamSnapshot (const float (&raw)[numParams]) noexcept;

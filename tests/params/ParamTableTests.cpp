@@ -137,6 +137,7 @@ TEST (ParameterLayout, SkewedRowsPutTheirCentreAtMidTravel)
         void prepareToPlay (double, int) override {}
         void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
         double getTailLengthSeconds() const override { return 0; }
         bool acceptsMidi() const override { return false; }
         bool producesMidi() const override { return false; }
@@ -215,14 +216,24 @@ TEST (ParamSnapshot, ConvertsEveryKindOfValue)
     EXPECT_TRUE (s.frys);
 }
 
-TEST (ParamSnapshot, NonFiniteRawValuesNeverMakeUndefinedIntegers)
+TEST (ParamSnapshot, NonFiniteRawValuesReadAsDefaultsAndHugeOnesStayDefined)
 {
-    float raw[numParams];
-    for (int i = 0; i < numParams; ++i)
-        raw[i] = std::numeric_limits<float>::quiet_NaN();
-    raw[ParamIndex::hits] = 1e30f;
-    const auto s = makeParamSnapshot (raw);
-    EXPECT_EQ (s.play, 0);
-    EXPECT_EQ (s.hits, std::numeric_limits<int>::max());
-    EXPECT_FLOAT_EQ (s.ekodivBeats, 0.25f);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        float raw[numParams];
+        for (int i = 0; i < numParams; ++i)
+            raw[i] = bad;
+        raw[ParamIndex::hits] = 1e30f;
+        const auto s = makeParamSnapshot (raw);
+        EXPECT_EQ (s.play, 0) << bad;
+        EXPECT_EQ (s.hits, std::numeric_limits<int>::max()) << bad;
+        EXPECT_EQ (s.root, 48) << bad;
+        EXPECT_EQ (s.taltempo, 1.0f) << bad;
+        EXPECT_EQ (s.ringhz, 60.0f) << bad;
+        EXPECT_EQ (s.rumsize, 0.6f) << bad;
+        EXPECT_EQ (s.shimmer, 0.0f) << bad;
+        EXPECT_FLOAT_EQ (s.ekodivBeats, 0.75f) << bad;
+        EXPECT_EQ (s.volGain, 1.0f) << bad;
+    }
 }

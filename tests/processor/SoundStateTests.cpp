@@ -2,13 +2,16 @@
 
 #include "tests/ProcessorHarness.h"
 #include "bank/FactoryBank.h"
+#include "tests/processor/HostileStateBlocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -461,7 +464,7 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
         return [change] (const juce::MemoryBlock&, const juce::XmlElement& x) { return fromXml (x, change); };
     };
 
-    const BadBlockCase cases[] = {
+    std::vector<BadBlockCase> cases = {
         { "an empty block", [] (auto&, auto&) { return RawBlock {}; }, false },
         { "a null pointer with a size", [] (auto&, auto&) { return RawBlock { {}, 100, true }; }, false },
         { "a negative size", [] (auto& v, auto&) { return RawBlock { v, -5 }; }, false },
@@ -492,6 +495,7 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
         { "a parameter value inf", xmlCase (setParamValue ("ekofb", "inf")), false },
         { "a parameter value -inf", xmlCase (setParamValue ("formant", "-inf")), false },
         { "a parameter value beyond a double", xmlCase (setParamValue ("root", "1e999")), false },
+        { "a parameter value with an exponent beyond 32 bits", xmlCase (setParamValue ("ringhz", "6e4294967297")), false },
         { "an empty parameter value", xmlCase (setParamValue ("hits", "")), false },
         { "a parameter value that is a word", xmlCase (setParamValue ("hits", "fem")), false },
         { "a parameter value with trailing letters", xmlCase (setParamValue ("swing", "0.2x")), false },
@@ -500,6 +504,14 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
           xmlCase ([] (juce::XmlElement& x) { auto* e = x.createNewChildElement ("PARAM"); e->setAttribute ("id", "future"); e->setAttribute ("value", "nan"); }),
           true },
         { "an unknown child element", xmlCase ([] (juce::XmlElement& x) { x.createNewChildElement ("EXTRA"); }), true },
+        { "a valid state followed by the VST3 wrapper's private data",
+          [] (auto& v, auto&)
+          {
+              auto b = v;
+              const char trailer[] = "\0\0\0\0\0\0\0\0<private>\x09\0\0\0\0\0\0\0JUCEPrivateData";
+              b.append (trailer, sizeof (trailer));
+              return rawOf (b);
+          }, true },
         { "a parameter value far above its range", xmlCase (setParamValue ("vol", "1e30")), true, 188, "FRYS", ParamIndex::vol, 12.0f },
         { "a parameter value below its range", xmlCase (setParamValue ("hits", "-7")), true, 188, "FRYS", ParamIndex::hits, 1.0f },
         { "a parameter value with spaces around it", xmlCase (setParamValue ("gate", " 0.5 ")), true, 188, "FRYS", ParamIndex::gate, 0.5f },
@@ -525,6 +537,22 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
           xmlCase ([] (juce::XmlElement& x) { x.setAttribute ("group", utf8 ("KÖR")); x.setAttribute ("preset", -1); }),
           true, notFromTheBank, "KÖR" },
     };
+
+    // Blocks that made the framework's XML reader hang, read past the block or overflow the stack.
+    for (const auto& block : hostile::hexBlocks)
+    {
+        const auto bytes = hostile::fromHex (block.hex);
+        cases.push_back ({ block.what, [bytes] (auto&, auto&) { return rawOf (bytes); }, false });
+    }
+    cases.push_back ({ "26 562 nested elements", [] (auto&, auto&) { return rawOf (hostile::deepBlock()); }, false });
+    cases.push_back ({ "a 1 MB state whose text is never closed",
+                       [] (auto&, auto&) { return rawOf (hostile::truncatedLongText()); }, false });
+    cases.push_back ({ "a valid state with a processing instruction in it",
+                       [] (auto& v, auto&)
+                       {
+                           auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8);
+                           return rawOf (hostile::wrapped (text.replace ("<PARAM", "<?x?><PARAM")));
+                       }, false });
 
     for (const auto& c : cases)
     {
@@ -566,6 +594,97 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
         RostverkProcessor again;
         restore (again, mended);
         EXPECT_EQ (stateOf (again), mended) << c.what;
+    }
+}
+
+// Some hosts restore on worker threads with small stacks: nothing in a restore may need a deep one.
+TEST (ProcessorState, RestoresAndRefusesOnAThreadWithASmallStack)
+{
+    RostverkProcessor source;
+    source.selectPreset (150);
+    const auto valid = stateOf (source);
+
+    RostverkProcessor target;
+    const int generation = target.scoreGeneration.load();
+
+    struct SmallStackThread : juce::Thread
+    {
+        explicit SmallStackThread (std::function<void()> f) : juce::Thread ("small stack", 512 * 1024), work (std::move (f)) {}
+        void run() override { work(); }
+        std::function<void()> work;
+    } thread ([&]
+    {
+        restore (target, hostile::deepBlock());
+        restore (target, valid);
+    });
+
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    EXPECT_EQ (target.scoreGeneration.load(), generation + 1) << "the deep block refused, the valid one taken";
+    EXPECT_EQ (stateOf (target), valid);
+}
+
+// A state holds whatever text was typed: 100 000 characters that the framework writes as the
+// longest character references must come back.
+TEST (ProcessorState, AStateWithAHundredThousandCharacterTextRestores)
+{
+    std::vector<juce::juce_wchar> characters;
+    for (int i = 0; i < 100000; ++i)
+        characters.push_back (i % 3 == 0 ? (juce::juce_wchar) 0x10fffd : (juce::juce_wchar) (0x1f600 + i % 64));
+    characters.push_back (0);
+    const juce::String text (juce::CharPointer_UTF32 (characters.data()));
+    ASSERT_EQ (text.length(), 100000);
+
+    RostverkProcessor source;
+    source.setText (text, false);
+    const auto state = stateOf (source);
+    ASSERT_GT (state.getSize(), (size_t) 900000);
+
+    RostverkProcessor target;
+    restore (target, state);
+    EXPECT_EQ (target.text, text);
+    EXPECT_EQ (stateOf (target), state);
+}
+
+// Skewed ranges lose a float step when a plain value goes to its normalised value and back
+// (for about one value in 200); a restore must give back what was stored to the bit.
+TEST (ProcessorState, EveryParameterRestoresBitForBit)
+{
+    juce::Random random (2024);
+    RostverkProcessor source, target;
+    for (int round = 0; round < 2000; ++round)
+    {
+        for (int i = 0; i < numParams; ++i)
+            source.apvts.getParameter (row (i).id)->setValueNotifyingHost (random.nextFloat());
+        const auto state = stateOf (source);
+
+        restore (target, state);
+        for (int i = 0; i < numParams; ++i)
+            ASSERT_EQ (valueOf (target, i), valueOf (source, i)) << "round " << round << ": " << row (i).id;
+        ASSERT_EQ (stateOf (target), state) << "round " << round;
+    }
+}
+
+TEST (ProcessorState, StoredValuesThatOnceCameBackOneStepOffRestoreExactly)
+{
+    struct Case { const char* id; const char* stored; };
+    const Case cases[] = { { "taltempo", "0.9941110610961914" }, { "ringhz", "87.22017669677734" } };
+
+    RostverkProcessor source;
+    const auto validXml = xmlOf (stateOf (source));
+    ASSERT_NE (validXml, nullptr);
+    for (const auto& c : cases)
+    {
+        juce::XmlElement changed (*validXml);
+        changed.getChildByAttribute ("id", c.id)->setAttribute ("value", c.stored);
+
+        RostverkProcessor target;
+        restore (target, blockOf (changed));
+        const int index = (int) (std::find_if (getParamDescriptors(), getParamDescriptors() + numParams,
+                                               [&] (const ParamDescriptor& r) { return juce::String (r.id) == c.id; })
+                                 - getParamDescriptors());
+        EXPECT_EQ (valueOf (target, index), juce::String (c.stored).getFloatValue()) << c.id;
+        EXPECT_EQ (xmlOf (stateOf (target))->getChildByAttribute ("id", c.id)->getStringAttribute ("value"), c.stored) << c.id;
     }
 }
 
