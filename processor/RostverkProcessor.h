@@ -155,6 +155,12 @@ private:
         comment); never taken on the audio thread. */
     mutable juce::CriticalSection stateLock;
 
+    /** The voice group of the current sound, written as "group" into every state. Kept here under
+        stateLock rather than on the live parameter tree: the framework's timer writes parameter
+        values into that tree on the message thread under a lock of its own, so a host thread that
+        changed the tree at the same time would corrupt it. Empty while no group is known. */
+    juce::String voiceGroup;
+
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
     OnScreenKeys onScreenKeys { keyboardState };

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <thread>
 
-// The panel on the message thread while the processor renders on an audio thread. Run under
+// The panel on the message thread while a host works the processor from other threads: states
+// restored and programs changed from a host thread, audio rendered on an audio thread. Run under
 // ThreadSanitizer as well (scripts/test.sh).
 
 using namespace editortest;
@@ -24,12 +25,87 @@ namespace
         return block;
     }
 
+    /** Two states a project may hold: a factory sound with a typed text, and a blended sound. */
+    std::array<juce::MemoryBlock, 2> projectStates()
+    {
+        RostverkProcessor source;
+        source.selectPreset (17);
+        source.setText (utf8 ("ett två - tre*"), true);
+        auto first = stateOf (source);
+        source.selectPreset (150);
+        source.rollGroupDice();
+        source.setText (utf8 ("hej! hallå~~ vänner?"), true);
+        return { first, stateOf (source) };
+    }
+
     void paintWholePanel (RostverkPanel& panel)
     {
         juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
         juce::Graphics g (image);
         panel.paintEntireComponent (g, false);
     }
+}
+
+TEST (PanelConcurrency, HostStateAndProgramChangesFromAnotherThreadNeverRaceThePanel)
+{
+    ScopedInterfaceLanguage swedish (false);
+    const auto states = projectStates();
+
+    ProcessorHarness harness (48000.0, panelBlock);
+    auto& processor = *harness.processor;
+    auto panel = std::make_unique<RostverkPanel> (processor);
+
+    constexpr int panelRounds = 80, minimumHostRounds = 100;
+    std::atomic<bool> panelDone { false }, hostDone { false };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer held;
+        held.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        harness.runBlock (panelBlock, held);
+        while (! hostDone.load())
+            harness.runBlock (panelBlock);
+    });
+
+    std::thread host ([&]
+    {
+        juce::Random random (7);
+        for (int i = 0; i < minimumHostRounds || ! panelDone.load(); ++i)
+        {
+            processor.setStateInformation (states[(size_t) (i % 2)].getData(), (int) states[(size_t) (i % 2)].getSize());
+            processor.setCurrentProgram (random.nextInt (processor.getNumPrograms()));
+            juce::MemoryBlock stored;
+            processor.getStateInformation (stored);
+        }
+        hostDone.store (true);
+    });
+
+    // Meanwhile the user types, rolls the word dice and the panel ticks and paints.
+    for (int round = 0; round < panelRounds; ++round)
+    {
+        if (round % 7 == 0)
+        {
+            panel->textBox.selectAll();
+            for (auto c : juce::String ("ja nej"))
+                panel->textBox.keyPressed (juce::KeyPress ((int) c, juce::ModifierKeys(), c));
+        }
+        if (round % 11 == 0)
+            panel->wordDiceButton.triggerClick();
+        dispatchPendingMessages();
+        panel->timerCallback();
+        paintWholePanel (*panel);
+    }
+    panelDone.store (true);
+    host.join();
+    audio.join();
+
+    // Once the host is done and the pause after the last key is over, the panel shows the
+    // processor's text.
+    dispatchPendingMessages();
+    for (int tick = 0; tick < 11; ++tick)
+        panel->timerCallback();
+    EXPECT_FALSE (panel->typing);
+    EXPECT_EQ (panel->textBox.getText(), processor.text);
+    EXPECT_EQ (panel->lastTextGeneration, processor.scoreGeneration.load());
 }
 
 // The audio thread keeps its promises while the window is open: no allocation in any block while
