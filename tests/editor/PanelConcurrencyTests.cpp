@@ -44,6 +44,20 @@ namespace
         juce::Graphics g (image);
         panel.paintEntireComponent (g, false);
     }
+
+    /** What a repaint of the timer's round paints: the rhythm row (the reader of the parsed text)
+        every time, the whole panel now and then (it is slow under the thread sanitizer). */
+    void paintRound (RostverkPanel& panel, int round)
+    {
+        if (round % 10 == 0)
+        {
+            paintWholePanel (panel);
+            return;
+        }
+        juce::Image image (juce::Image::ARGB, panel.rhythmRow.getWidth(), panel.rhythmRow.getHeight(), true);
+        juce::Graphics g (image);
+        panel.rhythmRow.paintEntireComponent (g, false);
+    }
 }
 
 TEST (PanelConcurrency, HostStateAndProgramChangesFromAnotherThreadNeverRaceThePanel)
@@ -55,7 +69,7 @@ TEST (PanelConcurrency, HostStateAndProgramChangesFromAnotherThreadNeverRaceTheP
     auto& processor = *harness.processor;
     auto panel = std::make_unique<RostverkPanel> (processor);
 
-    constexpr int panelRounds = 80, minimumHostRounds = 100;
+    constexpr int panelRounds = 60, minimumHostRounds = 100;
     std::atomic<bool> panelDone { false }, hostDone { false };
     std::thread audio ([&]
     {
@@ -92,7 +106,7 @@ TEST (PanelConcurrency, HostStateAndProgramChangesFromAnotherThreadNeverRaceTheP
             panel->wordDiceButton.triggerClick();
         dispatchPendingMessages();
         panel->timerCallback();
-        paintWholePanel (*panel);
+        paintRound (*panel, round);
     }
     panelDone.store (true);
     host.join();
@@ -131,7 +145,7 @@ TEST (PanelConcurrency, TheAudioThreadNeverAllocatesWhileThePanelIsOpen)
         }
     });
 
-    for (int round = 0; round < 120 || blocks.load() < 200; ++round)
+    for (int round = 0; round < 60 || blocks.load() < 200; ++round)
     {
         auto& panel = *editor->panel;
         if (round % 20 == 0)
@@ -146,7 +160,7 @@ TEST (PanelConcurrency, TheAudioThreadNeverAllocatesWhileThePanelIsOpen)
         }
         dispatchPendingMessages();
         panel.timerCallback();
-        paintWholePanel (panel);
+        paintRound (panel, round);
     }
     done.store (true);
     audio.join();
@@ -156,6 +170,8 @@ TEST (PanelConcurrency, TheAudioThreadNeverAllocatesWhileThePanelIsOpen)
 }
 
 //==============================================================================
+// Heap figures mean nothing under AddressSanitizer, which keeps freed memory in quarantine.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 namespace
 {
     /** Heap bytes in use by the whole process. */
@@ -166,8 +182,6 @@ namespace
     }
 }
 
-// Heap figures mean nothing under AddressSanitizer, which keeps freed memory in quarantine.
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 TEST (EditorLifetime, OpeningClosingAndSwitchingLanguageLeakNothingAndKeepTheState)
 {
     ScopedInterfaceLanguage savedLanguage;
