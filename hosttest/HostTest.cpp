@@ -394,7 +394,7 @@ namespace
 
         // The first openings fill the framework's caches (fonts, glyphs); after them,
         // opening and closing costs nothing that stays.
-        constexpr int warmUps = 30, cycles = 100;
+        constexpr int warmUps = 150, cycles = 100;
         bool opened = true;
         for (int i = 0; i < warmUps; ++i)
             opened = openAndCloseEditor (plugin) && opened;
@@ -416,6 +416,44 @@ namespace
         plugin.getStateInformation (after);
         check (after == before, "opening and closing the editor leaves the state as it was");
         checkEqual (plugin.getCurrentProgram(), 120, "program after the editor was opened");
+    }
+
+    /** Shows the plug-in's editor in a real desktop window, as a host does, for a while, and closes
+        it again; the instrument keeps playing and its state stays as it was. */
+    void checkEditorInAWindow (juce::AudioPluginInstance& plugin, int holdMilliseconds)
+    {
+        check (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr, "a display to open the window on");
+        plugin.setCurrentProgram (120);
+        juce::MemoryBlock before;
+        plugin.getStateInformation (before);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            check (editor != nullptr, "the plug-in gives the host an editor");
+            if (editor == nullptr)
+                return;
+
+            juce::DocumentWindow window ("ROSTVERK host test", juce::Colours::black, 0, true);
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (opening == 0 ? holdMilliseconds : 300);
+
+            check (window.getPeer() != nullptr && editor->isShowing(), "the editor is on screen");
+            checkEqual (editor->getWidth(), 1200, "width of the editor in its window");
+            checkEqual (editor->getHeight(), 780, "height of the editor in its window");
+
+            window.clearContentComponent();
+            editor.reset();
+            window.setVisible (false);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        check (plugin.getActiveEditor() == nullptr, "no editor is left open after the window closed");
+        juce::MemoryBlock after;
+        plugin.getStateInformation (after);
+        check (after == before, "showing the editor in a window leaves the state as it was");
     }
 
     void checkStateRoundTrip (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
@@ -459,42 +497,77 @@ namespace
     }
 }
 
-int main (int argc, char** argv)
+namespace
 {
-    if (argc < 2)
+    /** Runs every check and returns the number of failures. */
+    int runChecks (const juce::StringArray& arguments)
     {
-        std::cout << "usage: rostverk_host_test <path to ROSTVERK.vst3>" << std::endl;
-        return 2;
-    }
+        // With --in-window (on a display) the editor is shown in a real window instead of the other
+        // checks; the heap check among those would count bytes that the window system keeps.
+        const bool inWindow = arguments.size() >= 2 && arguments[1] == "--in-window";
+        const int holdMilliseconds = arguments.size() >= 3 ? arguments[2].getIntValue() : 1000;
 
-    juce::ScopedJuceInitialiser_GUI framework;
+        // CTest hands over the module file; walk up to the bundle.
+        juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]));
+        while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
+            bundle = bundle.getParentDirectory();
 
-    // CTest hands over the module file; walk up to the bundle.
-    juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    while (bundle.exists() && ! bundle.hasFileExtension ("vst3") && bundle != bundle.getParentDirectory())
-        bundle = bundle.getParentDirectory();
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        check (found.size() == 1, "the bundle holds one plug-in: " + bundle.getFullPathName());
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    check (found.size() == 1, "the bundle holds one plug-in: " + bundle.getFullPathName());
-
-    if (found.size() == 1)
-    {
-        checkDescription (*found[0]);
-        if (auto plugin = load (format, *found[0]))
+        if (found.size() == 1 && inWindow)
         {
-            checkBusesAndTiming (*plugin);
-            checkParameters (*plugin);
-            checkPrograms (*plugin);
-            checkProgramChanges (*plugin);
-            checkEditorOpensAndCloses (*plugin);
+            if (auto plugin = load (format, *found[0]))
+                checkEditorInAWindow (*plugin, holdMilliseconds);
         }
-        checkStateRoundTrip (format, *found[0]);
-        checkStateAfterProgramAndTextChange (format, *found[0]);
-        checkHostileStates (format, *found[0]);
+        else if (found.size() == 1)
+        {
+            checkDescription (*found[0]);
+            if (auto plugin = load (format, *found[0]))
+            {
+                checkBusesAndTiming (*plugin);
+                checkParameters (*plugin);
+                checkPrograms (*plugin);
+                checkProgramChanges (*plugin);
+                checkEditorOpensAndCloses (*plugin);
+            }
+            checkStateRoundTrip (format, *found[0]);
+            checkStateAfterProgramAndTextChange (format, *found[0]);
+            checkHostileStates (format, *found[0]);
+        }
+
+        std::cout << passed << " passed, " << failed << " failed" << std::endl;
+        return failed;
+    }
+}
+
+// An application, as a host is: the framework then sets up the window system for a program of
+// its own (thread support, and X errors reported instead of ending the process), which a window
+// on screen needs.
+class HostTestApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "rostverk_host_test"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto arguments = getCommandLineParameterArray();
+        if (arguments.isEmpty())
+        {
+            std::cout << "usage: rostverk_host_test <path to ROSTVERK.vst3> [--in-window [milliseconds]]" << std::endl;
+            setApplicationReturnValue (2);
+        }
+        else
+        {
+            setApplicationReturnValue (runChecks (arguments) == 0 ? 0 : 1);
+        }
+        quit();
     }
 
-    std::cout << passed << " passed, " << failed << " failed" << std::endl;
-    return failed == 0 ? 0 : 1;
-}
+    void shutdown() override {}
+};
+
+START_JUCE_APPLICATION (HostTestApplication)

@@ -10,6 +10,7 @@
 namespace
 {
     constexpr int minimumEngineBlock = 16;   // the engine's buffers always hold at least this many samples
+    constexpr int textLanguagePollMs = 50;   // a change of `lang` is heard within this time
     constexpr int midiEventHeaderBytes = 6;  // a juce::MidiBuffer event's time (4 bytes) and size (2 bytes)
     // Longer events are system-exclusive or meta messages, which the engine does not read
     // (it would have to copy them); they are left out of its MIDI.
@@ -38,6 +39,8 @@ RostverkProcessor::RostverkProcessor()
     random.setSeedRandomly();
     selectPreset (0);
     undoHistory.clear();
+
+    textLanguageWatch.startTimer (textLanguagePollMs);
 }
 
 RostverkProcessor::~RostverkProcessor() = default;

@@ -129,6 +129,17 @@ public:
     bool parsedEnglish = false;              // read inside readState()
 
 private:
+    /** Parses the text again when `lang` no longer matches the last parse, so that a change of
+        the text language is heard with or without a window. It polls on the message thread:
+        a host automates `lang` from its audio thread, which must not post messages. */
+    struct TextLanguageWatch final : juce::Timer
+    {
+        explicit TextLanguageWatch (RostverkProcessor& owner) : processor (owner) {}
+        void timerCallback() override { processor.followTextLanguage(); }
+        RostverkProcessor& processor;
+    };
+
+    void followTextLanguage();
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
     /** Renders the block through the engine with the host's MIDI and the on-screen keys taken
@@ -144,11 +155,18 @@ private:
         comment); never taken on the audio thread. */
     mutable juce::CriticalSection stateLock;
 
+    /** The voice group of the current sound, written as "group" into every state. Kept here under
+        stateLock rather than on the live parameter tree: the framework's timer writes parameter
+        values into that tree on the message thread under a lock of its own, so a host thread that
+        changed the tree at the same time would corrupt it. Empty while no group is known. */
+    juce::String voiceGroup;
+
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
     OnScreenKeys onScreenKeys { keyboardState };
     std::array<OnScreenKeys::Key, OnScreenKeys::capacity> screenKeys {};   // one block's on-screen key changes
     juce::MidiBuffer engineMidi;         // the MIDI that the engine reads for one span; reserved once
+    TextLanguageWatch textLanguageWatch { *this };   // last: it stops before anything it reads is gone
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkProcessor)
 };

@@ -221,7 +221,7 @@ void RostverkProcessor::selectPreset (int index)
 
     const auto& preset = getFactoryBank()[(size_t) index];
     currentPreset.exchange (index);
-    apvts.state.setProperty (groupProperty, preset.group, nullptr);
+    voiceGroup = preset.group;
     text = preset.phrase;
     rebuildScore();
     resetPending.exchange (true);
@@ -251,7 +251,7 @@ juce::String RostverkProcessor::getCurrentGroup() const
     const int preset = currentPreset.load();
     if (isBankIndex (preset))
         return getFactoryBank()[(size_t) preset].group;
-    return apvts.state.getProperty (groupProperty, defaultGroup).toString();
+    return voiceGroup.isEmpty() ? juce::String (defaultGroup) : voiceGroup;
 }
 
 void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -260,6 +260,8 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (stateLock);
         state = apvts.copyState();
+        if (voiceGroup.isNotEmpty())
+            state.setProperty (groupProperty, voiceGroup, nullptr);
         state.setProperty (presetProperty, currentPreset.load(), nullptr);
         state.setProperty (textProperty, text, nullptr);
     }
@@ -287,10 +289,7 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock lock (stateLock);
     restoreParameterValues (stored->values.data());
     currentPreset.exchange (stored->preset);
-    if (stored->group.isEmpty())
-        apvts.state.removeProperty (groupProperty, nullptr);
-    else
-        apvts.state.setProperty (groupProperty, stored->group, nullptr);
+    voiceGroup = stored->group;
     text = stored->text;
 
     // The editor refreshes its sound display on a change of either member; a restore may bring
@@ -402,6 +401,6 @@ void RostverkProcessor::rollGroupDice()
     applyParameterValues (blend.data(), indices);
 
     currentPreset.exchange (-1);
-    apvts.state.setProperty (groupProperty, group, nullptr);
+    voiceGroup = group;
     ++randomSoundCount;
 }

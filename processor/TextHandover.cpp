@@ -22,6 +22,15 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     rebuildScore();
 }
 
+void RostverkProcessor::followTextLanguage()
+{
+    const juce::ScopedLock lock (stateLock);
+    if (textIsEnglish() == parsedEnglish)
+        return;
+    const juce::String current = text;
+    setText (current, false);
+}
+
 void RostverkProcessor::rebuildScore()
 {
     const juce::ScopedLock lock (stateLock);

@@ -1,34 +1,114 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display in an empty home folder and expects it still
-# running after a few seconds (no crash at start, with or without audio devices), its window
-# holding the instrument's own 1200 x 780 editor. Around the editor the window may add the
-# framework's notice that the input is muted (30 pixels) and, without a window manager, its own
-# title bar (26 pixels) and a one-pixel frame.
+# Starts the standalone program on a virtual display in an empty home folder and plays it as a
+# musician would: its window must hold the instrument's own 1200 x 780 editor; a text typed into
+# the text box and a key held on the on-screen keyboard must make it speak, which lights the
+# rhythm row; the SV/EN switch must rebuild the panel; the window's close button must end the
+# program cleanly. Pictures of the window are written to the folder given as the second argument:
+# standalone-sv.png and standalone-en.png.
+#
+# Audio: the home folder's ALSA configuration makes the default device ALSA's "null" device, so
+# the program has an output to play to without a sound card. Around the editor the window adds
+# the framework's notice that the input is muted (30 pixels) and, without a window manager, its
+# own title bar (26 pixels) and a one-pixel frame.
 set -u
 program=$1
-seconds=${2:-6}
+pictures=${2:-.}
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/.asoundrc"
+mkdir -p "$pictures"
 
-HOME=$home xvfb-run -a bash -c '
-  program=$1 seconds=$2
+# The interface starts in Swedish, as for a Swedish user.
+HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  program=$1 pictures=$2
+  fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
+
   "$program" >/dev/null 2>&1 &
   pid=$!
-  sleep "$seconds"
+
+  wid=""
+  for _ in $(seq 1 100); do
+    wid=$(xdotool search --name "^ROSTVERK$" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 2
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     echo "standalone program exited early with status $?"
     exit 1
   fi
-  size=$(xwininfo -root -tree | sed -n "s/.*\"ROSTVERK\": (.*) *\([0-9]\+x[0-9]\+\)+.*/\1/p" | head -n 1)
-  kill "$pid"
-  wait "$pid" 2>/dev/null
-  echo "standalone program ran for ${seconds} s; window ROSTVERK: ${size:-not found}"
-  width=${size%x*} height=${size#*x}
-  if [ -n "$size" ] && [ "$width" -ge 1200 ] && [ "$width" -le 1202 ] && [ "$height" -ge 780 ] && [ "$height" -le 838 ]; then
-    exit 0
+  [ -n "$wid" ] || fail "no window named ROSTVERK"
+
+  eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT
+  echo "window ROSTVERK: ${WIDTH}x${HEIGHT}"
+  if [ "$WIDTH" -lt 1200 ] || [ "$WIDTH" -gt 1202 ] || [ "$HEIGHT" -lt 780 ] || [ "$HEIGHT" -gt 838 ]; then
+    fail "expected a window around the instrument editor of 1200 x 780"
   fi
-  echo "expected a window around the instrument editor of 1200 x 780"
-  exit 1
-' smoke "$program" "$seconds"
+
+  # The editor fills the bottom of the window inside the frame.
+  frame=$(( (WIDTH - 1200) / 2 ))
+  ex=$(( X + frame )) ey=$(( Y + HEIGHT - 780 - frame ))
+  at() { xdotool mousemove --sync $(( ex + $1 )) $(( ey + $2 )); }
+
+  # Pixels of one colour in an area (x, y, w, h) of the editor in a picture.
+  pixelsOf() {
+    convert "$1" -crop "$4x$5+$(( frame + $2 ))+$(( HEIGHT - 780 - frame + $3 ))" +repage \
+      -fill black -fuzz 6% +opaque "$6" -fill white -opaque "$6" -format "%[fx:round(mean*w*h)]" info:
+  }
+  litPixels() { pixelsOf "$1" 290 152 882 36 "#ffd23f"; }        # the lit syllable in the rhythm row
+  heldKeyPixels() { pixelsOf "$1" 40 688 1120 84 "#6dff95"; }    # keys held (between the scroll arrows)
+
+  # Type a text and hand it over with Return, then hold C3 on the on-screen keyboard.
+  playAndPicture() {
+    at 600 124; xdotool click 1; sleep 0.3
+    xdotool key --clearmodifiers ctrl+a; xdotool type --delay 40 "$1"; xdotool key Return
+    sleep 0.5
+    if [ "${3:-}" = "silent-before" ]; then
+      # Nothing has played yet: letters typed into the text box must not have played notes.
+      import -window "$wid" "$2"
+      [ "$(litPixels "$2")" -eq 0 ] || fail "typing in the text box played notes"
+    fi
+    at 476 760; xdotool mousedown 1
+    lit=0
+    for _ in $(seq 1 20); do
+      sleep 0.25
+      import -window "$wid" "$2"
+      lit=$(litPixels "$2")
+      [ "$lit" -gt 20 ] && break
+    done
+    xdotool mouseup 1
+    echo "$2: $lit lit pixels in the rhythm row"
+    [ "$lit" -gt 20 ] || fail "the rhythm row was not lit while a key was held"
+  }
+
+  playAndPicture "robot talar nu" "$pictures/standalone-sv.png" silent-before
+
+  # After a click on the on-screen keyboard the computer keyboard still plays no notes ("a" would
+  # be a C if the on-screen keyboard had taken the focus).
+  at 600 60; xdotool keydown a; sleep 0.3
+  import -window "$wid" "$pictures/standalone-keys.png"
+  held=$(heldKeyPixels "$pictures/standalone-keys.png")
+  xdotool keyup a
+  rm -f "$pictures/standalone-keys.png"
+  [ "$held" -eq 0 ] || fail "a letter key played a note on the on-screen keyboard"
+
+  # The language switch (240, 50, 38, 14) rebuilds the panel in the other language.
+  at 259 57; xdotool click 1; sleep 1
+  playAndPicture "hello machine" "$pictures/standalone-en.png"
+  at 259 57; xdotool click 1; sleep 0.5
+
+  # The close button at the right end of the framework'"'"'s title bar ends the program.
+  xdotool mousemove --sync $(( X + WIDTH - 14 )) $(( Y + 13 )) click 1
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end when its window was closed"
+  wait "$pid"
+  status=$?
+  echo "standalone program ended with status $status"
+  [ "$status" -eq 0 ]
+' smoke "$program" "$pictures"

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <map>
 #include <optional>
@@ -26,6 +27,20 @@ namespace editortest
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
+    }
+
+    /** Runs messages as they come, timers' included, until the condition holds or the time is up. */
+    inline bool dispatchMessagesUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+        }
+        return true;
     }
 
     /** The process-wide interface language for one test, put back afterwards. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ProcessorHarness.h"
+#include "tests/editor/EditorTestSupport.h"
 #include "tests/ScoreText.h"
 #include "engine/text/TextParser.h"
 
@@ -79,6 +80,48 @@ TEST_F (HandOver, AChangedLanguageParsesTheSameTextAgain)
         p.setText (p.text, c.pushUndo);
         EXPECT_EQ (p.scoreGeneration.load(), generation + 1) << "once parsed in English, the text stays as it is";
     }
+}
+
+// A host automates `lang` with no window open, from its audio thread or from the message thread:
+// the processor parses its text in the new language itself, on the message thread.
+TEST_F (HandOver, AChangeOfTheTextLanguageIsParsedWithoutAWindow)
+{
+    auto& p = processor();
+    p.setText ("the", false);
+    ASSERT_FALSE (p.parsedEnglish);
+
+    struct Case { const char* from; bool english; bool onAnotherThread; };
+    const Case cases[] = { { "host thread", true, true }, { "message thread", false, false }, { "message thread", true, false } };
+    for (const auto& c : cases)
+    {
+        const int generation = p.scoreGeneration.load();
+        const size_t snapshots = p.undoHistory.size();
+
+        if (c.onAnotherThread)
+        {
+            std::thread host ([this, &c] { setLanguage (c.english); });
+            host.join();
+            EXPECT_NE (p.parsedEnglish, c.english) << "nothing is parsed on the thread that changed `lang`";
+        }
+        else
+        {
+            setLanguage (c.english);
+        }
+
+        ASSERT_TRUE (editortest::dispatchMessagesUntil ([&p, &c] { return p.parsedEnglish == c.english; })) << c.from;
+        EXPECT_EQ (p.scoreGeneration.load(), generation + 1) << c.from;
+        EXPECT_EQ (p.undoHistory.size(), snapshots) << c.from;
+        EXPECT_EQ (p.text, "the");
+        EXPECT_TRUE (sameScore (*p.parseScore, *parsed ("the", c.english))) << c.from;
+
+        harness.runBlock (handOverBlock);
+        EXPECT_TRUE (sameScore (*p.audioScore, *parsed ("the", c.english))) << c.from;
+    }
+
+    // Once parsed, the text stays as it is.
+    const int generation = p.scoreGeneration.load();
+    editortest::dispatchMessagesUntil ([] { return false; }, 150);
+    EXPECT_EQ (p.scoreGeneration.load(), generation);
 }
 
 TEST_F (HandOver, ANewTextIsParsedAndTakenByTheNextBlock)
