@@ -7,9 +7,11 @@
 
 #include "../tests/processor/HostileStateBlocks.h"
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -268,6 +270,135 @@ namespace
             check (after != nullptr && after->isEquivalentTo (before.get(), false), "the state is kept after " + what);
         }
         checkEqual (plugin->getCurrentProgram(), 33, "program after the hostile blocks");
+    }
+
+    // The instrument's own parameters come first in the host's list, before the wrapper's.
+    constexpr int numInstrumentParameters = 52;
+
+    std::vector<float> hostValuesOf (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        const auto& params = plugin.getParameters();
+        for (int i = 0; i < numInstrumentParameters && i < params.size(); ++i)
+            values.push_back (params[i]->getValue());
+        return values;
+    }
+
+    /** The parameters whose values the host shows differently from the expected ones, by name.
+        A state stores plain values: two instances that hold the same plain value may hold
+        normalised values a float step apart (one reached it from a sound, one from the state). */
+    juce::String differingParameters (juce::AudioPluginInstance& plugin, const std::vector<float>& expected)
+    {
+        constexpr float sameValue = 1.0e-6f;
+        const auto shown = hostValuesOf (plugin);
+        juce::StringArray names;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (i >= shown.size() || std::abs (shown[i] - expected[i]) > sameValue)
+                names.add (plugin.getParameters()[(int) i]->getName (100));
+        return names.joinIntoString (", ");
+    }
+
+    /** What a host shows for the instrument's parameters once a state is restored: the restore
+        is the host's own request, so it reads every value back. */
+    std::vector<float> hostValuesAfterRestoring (juce::AudioPluginInstance& reference, const juce::MemoryBlock& state)
+    {
+        reference.setStateInformation (state.getData(), (int) state.getSize());
+        return hostValuesOf (reference);
+    }
+
+    /** Runs the host's message loop until the host shows the expected values (then a little
+        longer, so that a late notice cannot take them back) or a time limit passes; the
+        parameters that still differ, by name. */
+    juce::String settleOn (juce::AudioPluginInstance& plugin, const std::vector<float>& expected)
+    {
+        constexpr int limitMs = 5000, stepMs = 20, afterMs = 300;
+        for (int waited = 0; waited < limitMs && differingParameters (plugin, expected).isNotEmpty(); waited += stepMs)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (stepMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (afterMs);
+        return differingParameters (plugin, expected);
+    }
+
+    /** A program change as a host's worker thread makes it (validators and some hosts do). */
+    void changeProgramFromWorkerThread (juce::AudioPluginInstance& plugin, int program)
+    {
+        std::thread worker ([&plugin, program] { plugin.setCurrentProgram (program); });
+        worker.join();
+    }
+
+    void setRandomValues (juce::AudioPluginInstance& plugin, juce::Random& random)
+    {
+        const auto& params = plugin.getParameters();
+        for (int i = 0; i < numInstrumentParameters && i < params.size(); ++i)
+            params[i]->setValueNotifyingHost (random.nextFloat());
+    }
+
+    /** Counts the plug-in's requests to read its parameters again: the framework's host passes
+        each restart of the component on to its listeners as a program change. */
+    struct RestartCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++restarts;
+        }
+        std::atomic<int> restarts { 0 };
+    };
+
+    // A program change that reaches the instrument outside its message thread changes every
+    // parameter there; the host must learn each new value, not keep showing (and later sending
+    // back) the old ones.
+    void checkHostSeesProgramChangeFromWorkerThread (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto plugin = load (format, d);
+        auto reference = load (format, d);
+        if (plugin == nullptr || reference == nullptr)
+            return;
+
+        RestartCounter counter;
+        plugin->addListener (&counter);
+        for (const int program : { 14, 188, 0 })
+        {
+            counter.restarts = 0;
+            changeProgramFromWorkerThread (*plugin, program);
+            const auto what = " after a change to program " + juce::String (program) + " from a worker thread";
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            const auto expected = hostValuesAfterRestoring (*reference, state);
+            const auto wrong = settleOn (*plugin, expected);
+            check (wrong.isEmpty(), "the host shows the sound's value of every parameter" + what + "; wrong: " + wrong);
+            check (counter.restarts > 0, "the host is asked to read every parameter again" + what);
+            checkEqual (plugin->getCurrentProgram(), program, "program" + what);
+        }
+        plugin->removeListener (&counter);
+    }
+
+    // A validator's round: random values on every parameter, a program change, save, other
+    // values, restore. The host must show the saved values again.
+    void checkStateAfterRandomValuesAndProgramChange (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto plugin = load (format, d);
+        auto reference = load (format, d);
+        if (plugin == nullptr || reference == nullptr)
+            return;
+
+        juce::Random random (20240611);
+        setRandomValues (*plugin, random);
+        changeProgramFromWorkerThread (*plugin, 141);
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        const auto soundValues = hostValuesAfterRestoring (*reference, saved);
+        const auto wrongAfterChange = settleOn (*plugin, soundValues);
+        check (wrongAfterChange.isEmpty(), "the host shows the new sound after random values and a program change; wrong: " + wrongAfterChange);
+        const auto shownWhenSaved = hostValuesOf (*plugin);
+
+        setRandomValues (*plugin, random);
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto wrongAfterRestore = settleOn (*plugin, shownWhenSaved);
+        check (wrongAfterRestore.isEmpty(), "a restored state gives the host back the values it showed when it saved; wrong: " + wrongAfterRestore);
+        checkEqual (plugin->getCurrentProgram(), 141, "program after the restore");
     }
 
     void checkDescription (const juce::PluginDescription& d)
@@ -536,6 +667,8 @@ namespace
             checkStateRoundTrip (format, *found[0]);
             checkStateAfterProgramAndTextChange (format, *found[0]);
             checkHostileStates (format, *found[0]);
+            checkHostSeesProgramChangeFromWorkerThread (format, *found[0]);
+            checkStateAfterRandomValuesAndProgramChange (format, *found[0]);
         }
 
         std::cout << passed << " passed, " << failed << " failed" << std::endl;

@@ -40,10 +40,17 @@ RostverkProcessor::RostverkProcessor()
     selectPreset (0);
     undoHistory.clear();
 
+    // A host reads every value of a new instance when it connects to it.
+    valuesToAnnounce = false;
+    cancelPendingUpdate();
+
     textLanguageWatch.startTimer (textLanguagePollMs);
 }
 
-RostverkProcessor::~RostverkProcessor() = default;
+RostverkProcessor::~RostverkProcessor()
+{
+    cancelPendingUpdate();   // a notice still pending has no sound left to tell about
+}
 
 const juce::String RostverkProcessor::getName() const { return "ROSTVERK"; }
 
@@ -210,9 +217,18 @@ int RostverkProcessor::getCurrentProgram()
     return std::max (0, currentPreset.load());
 }
 
+// A host that changes the program expects to be asked to read every parameter value again
+// (kParamValuesChanged). The VST3 wrapper asks only while its program parameter still lags the
+// processor's program, that is during this call. Outside the message thread the wrapper posts
+// the request to the message thread, behind the notice that announces the new values there, so
+// the host reads them once they are announced. On the message thread the host has already heard
+// every change during its own call; a request there would call into the host synchronously, and
+// this call cannot know whether an outer call on the same thread holds stateLock.
 void RostverkProcessor::setCurrentProgram (int index)
 {
     selectPreset (index);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String RostverkProcessor::getProgramName (int index)

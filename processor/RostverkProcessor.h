@@ -50,8 +50,13 @@ juce::Array<int> diceSectionParameters (int section);
     gainReduction, rawParams, engine.currentSyllable) and apvts are read without it.
     Neither readState() nor the calls above may be made from a parameter or keyboard listener
     (the audio thread calls those) or from a listener of apvts.state (the parameter tree calls
-    those holding its own lock, which a state save takes inside this one). */
-class RostverkProcessor : public juce::AudioProcessor
+    those holding its own lock, which a state save takes inside this one).
+
+    The host. Whatever applies a sound (a program change, a state restore, undo, the dice) only
+    posts a notice while it holds stateLock; the host is told on the message thread, with the
+    lock free, that the sound has changed (see handleAsyncUpdate). */
+class RostverkProcessor : public juce::AudioProcessor,
+                          private juce::AsyncUpdater
 {
 public:
     RostverkProcessor();
@@ -150,6 +155,9 @@ private:
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
     void restoreParameterValues (const float* values);
+    /** Posts the notice that a new sound was applied; never blocks, so it may be called under stateLock. */
+    void noticeNewSound();
+    void handleAsyncUpdate() override;
 
     /** Serialises every operation on the sound, the text and the undo history (see the class
         comment); never taken on the audio thread. */
@@ -160,6 +168,9 @@ private:
         values into that tree on the message thread under a lock of its own, so a host thread that
         changed the tree at the same time would corrupt it. Empty while no group is known. */
     juce::String voiceGroup;
+
+    /** A sound was applied outside the message thread: its values are announced there again. */
+    std::atomic<bool> valuesToAnnounce { false };
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host

@@ -225,6 +225,7 @@ void RostverkProcessor::selectPreset (int index)
     text = preset.phrase;
     rebuildScore();
     resetPending.exchange (true);
+    noticeNewSound();
 }
 
 void RostverkProcessor::applyParameterValues (const float* values, const juce::Array<int>& indices)
@@ -299,6 +300,7 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     rebuildScore();
     resetPending.exchange (true);
+    noticeNewSound();
 }
 
 void RostverkProcessor::restoreParameterValues (const float* values)
@@ -354,6 +356,7 @@ void RostverkProcessor::rollSectionDice (int section)
         }
     }
     applyParameterValues (values.data(), indices);
+    noticeNewSound();
 }
 
 // Two different sounds of the current voice group are mixed with one random share: floats lie
@@ -403,4 +406,30 @@ void RostverkProcessor::rollGroupDice()
     currentPreset.exchange (-1);
     voiceGroup = group;
     ++randomSoundCount;
+    noticeNewSound();
+}
+
+// The framework's VST3 wrapper hands a parameter change made outside the message thread to the
+// host only as an output of the next audio block: a host that runs no block, or does not apply
+// such output, goes on showing the old value and sends it back later. Made on the message
+// thread, the same change reaches the host at once.
+void RostverkProcessor::noticeNewSound()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        valuesToAnnounce = true;
+    triggerAsyncUpdate();
+}
+
+// Message thread, stateLock free: the values come from the parameters themselves, so a host or
+// editor change made since the sound was applied is announced as it is now. A program change
+// (ChangeDetails) makes the VST3 wrapper bring its program parameter in line and, when that was
+// out of line, ask the host to read every parameter value again (kParamValuesChanged); the
+// parameters' names and units never change with a sound.
+void RostverkProcessor::handleAsyncUpdate()
+{
+    if (valuesToAnnounce.exchange (false))
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -22,7 +22,8 @@ namespace
         "  --sound N            factory sound 0..204 to load first (default 0)\n"
         "  --notes LIST         MIDI notes as key:start:length in seconds, comma separated\n"
         "                       (default 48:0:2, one key held for two seconds)\n"
-        "  --set ID=VALUE       a parameter's plain value by its ID, e.g. --set route=1; repeatable\n"
+        "  --set ID=VALUE       a parameter's plain value by its ID, e.g. --set route=1; repeatable;\n"
+        "                       set before the text is read (--set lang=1 reads it in English)\n"
         "  --input FILE         an audio file fed to the input (for \"Mik / spår\")\n"
         "  --rate HZ            sample rate (default 48000)\n"
         "  --block N            block size (default 512)\n"
@@ -178,13 +179,20 @@ int main (int argc, char** argv)
 
     RostverkProcessor processor;
     processor.selectPreset (sound);
-    if (hasText)
-        processor.setText (text, false);
     for (const auto& [index, value] : settings)
     {
         auto* parameter = processor.apvts.getParameter (getParamDescriptors()[index].id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+
+    // After the settings: "lang" decides which letter rules read the text, and the sound's own
+    // phrase is read again when the setting changed the language.
+    if (! hasText)
+    {
+        const auto read = processor.readState();
+        text = processor.text;
+    }
+    processor.setText (text, false);
 
     OfflinePlayHead playHead;
     playHead.info.setBpm (bpm);
