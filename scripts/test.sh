@@ -23,10 +23,12 @@ configure_and_build build all
 if [ "${ROSTVERK_SKIP_SANITIZERS:-0}" != "1" ]; then
   # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer. The host test loads
   # the instrumented module into the normal build's host program, so the framework's hosting
-  # modules are compiled only once.
+  # modules are compiled only once. The unit tests run as a few shards of the whole suite, since
+  # each instrumented process takes a second to start; LeakSanitizer checks every process at exit.
   configure_and_build build-asan all -DROSTVERK_SANITIZE=address,undefined -DROSTVERK_BUILD_BENCH=OFF \
+      -DROSTVERK_TEST_SHARDS=16 \
       -DROSTVERK_HOST_TEST_PROGRAM="$PWD/build/rostverk_host_test_artefacts/RelWithDebInfo/rostverk_host_test"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --output-on-failure -j"$jobs")
 
   # What runs on several threads at once, under ThreadSanitizer: that build compiles only those tests.
