@@ -81,98 +81,100 @@ void HornFilter::setMode (int mode) noexcept
 
 // The tin pipe's feedback saturation and mix take eight samples per instruction where the
 // processor has AVX2; the arithmetic is the same in both versions.
-ROSTVERK_WIDE_LANES
 void HornFilter::process (float* left, float* right, int numSamples, int mode, float mix) noexcept
 {
-    if (mode == off || ! (mix >= minimumMix) || numSamples <= 0)
-        return;
-
-    if (mode != currentMode)
-        setMode (mode);
-
-    // Both channels run side by side, each with its own filters, on local copies of the filter
-    // states so that they stay in registers; the copies go back at the end.
-    float* const samples[2] = { left, right };
-    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
-    BandPass resonance[] = { bandPass[0], bandPass[1] }, resonance2[] = { bandPass2[0], bandPass2[1] };
-
-    auto colour = [&] (auto&& shape)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        for (int i = 0; i < numSamples; ++i)
-            for (int c = 0; c < 2; ++c)
-            {
-                const float x = samples[c][i];
-                const float band = low[c].lowPass (high[c].highPass (x));
-                samples[c][i] = x + (shape (band, c) - x) * mix;
-            }
-    };
+        if (mode == off || ! (mix >= minimumMix) || numSamples <= 0)
+            return;
 
-    const auto& v = voicings[voicingIndex (currentMode)];
-    auto overdrive = [&] (float band, int c)
-    {
-        return softClip ((v.resonanceWeight * resonance[c].process (band) + band) * v.drive);
-    };
+        if (mode != currentMode)
+            setMode (mode);
 
-    if (voicingIndex (currentMode) == voicingIndex (tinPipe))
-    {
-        // A piece at a time: both channels' filters, then each pipe over the piece, then the mix.
-        for (int start = 0; start < numSamples; start += pipePiece)
+        // Both channels run side by side, each with its own filters, on local copies of the filter
+        // states so that they stay in registers; the copies go back at the end.
+        float* const samples[2] = { left, right };
+        OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+        BandPass resonance[] = { bandPass[0], bandPass[1] }, resonance2[] = { bandPass2[0], bandPass2[1] };
+
+        auto colour = [&] (auto&& shape)
         {
-            const int count = std::min (pipePiece, numSamples - start);
-            float pipeInput[2][pipePiece];
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < numSamples; ++i)
                 for (int c = 0; c < 2; ++c)
                 {
-                    const float band = low[c].lowPass (high[c].highPass (samples[c][start + i]));
-                    const float y2 = resonance2[c].process (band);
-                    const float y1 = resonance[c].process (band);
-                    pipeInput[c][i] = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
+                    const float x = samples[c][i];
+                    const float band = low[c].lowPass (high[c].highPass (x));
+                    samples[c][i] = x + (shape (band, c) - x) * mix;
                 }
+        };
 
-            for (int c = 0; c < 2; ++c)
+        const auto& v = voicings[voicingIndex (currentMode)];
+        auto overdrive = [&] (float band, int c)
+        {
+            return softClip ((v.resonanceWeight * resonance[c].process (band) + band) * v.drive);
+        };
+
+        if (voicingIndex (currentMode) == voicingIndex (tinPipe))
+        {
+            // A piece at a time: both channels' filters, then each pipe over the piece, then the mix.
+            for (int start = 0; start < numSamples; start += pipePiece)
             {
-                float taps[pipePiece];
-                pipes[c].process (pipeInput[c], taps, count);
-                float* const x = samples[c] + start;
+                const int count = std::min (pipePiece, numSamples - start);
+                float pipeInput[2][pipePiece];
                 for (int i = 0; i < count; ++i)
-                    x[i] = x[i] + ((taps[i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const float band = low[c].lowPass (high[c].highPass (samples[c][start + i]));
+                        const float y2 = resonance2[c].process (band);
+                        const float y1 = resonance[c].process (band);
+                        pipeInput[c][i] = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
+                    }
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    float taps[pipePiece];
+                    pipes[c].process (pipeInput[c], taps, count);
+                    float* const x = samples[c] + start;
+                    for (int i = 0; i < count; ++i)
+                        x[i] = x[i] + ((taps[i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
+                }
             }
         }
-    }
-    else if (currentMode == radio)
-    {
-        // The hiss takes the block's left samples' draws first, then the right ones': the right
-        // channel's generator starts where the left one's will end.
-        uint32_t hiss[] = { noiseState, noiseState };
-        for (int i = 0; i < numSamples; ++i)
-            xorshiftNext (hiss[1]);
-
-        // Both channels see the same wobble phase at each index.
-        float wobble = 0.0f;
-        colour ([&] (float band, int c)
+        else if (currentMode == radio)
         {
-            if (c == 0)
-            {
-                radioPhase += radioPhaseStep;
-                if (radioPhase > juce::MathConstants<float>::twoPi)
-                    radioPhase -= juce::MathConstants<float>::twoPi;
-                wobble = 1.0f - radioWobbleDepth + radioWobbleDepth * std::sin (radioWobbleRate * radioPhase);
-            }
-            const float shaped = overdrive (band, c);
-            return shaped * wobble * v.outputGain + bipolarNoise (hiss[c]) * radioHissLevel;
-        });
-        noiseState = hiss[1];
-    }
-    else
-    {
-        colour ([&] (float band, int c) { return overdrive (band, c) * v.outputGain; });
-    }
+            // The hiss takes the block's left samples' draws first, then the right ones': the right
+            // channel's generator starts where the left one's will end.
+            uint32_t hiss[] = { noiseState, noiseState };
+            for (int i = 0; i < numSamples; ++i)
+                xorshiftNext (hiss[1]);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        highPass[c] = high[c];
-        lowPass[c] = low[c];
-        bandPass[c] = resonance[c];
-        bandPass2[c] = resonance2[c];
-    }
+            // Both channels see the same wobble phase at each index.
+            float wobble = 0.0f;
+            colour ([&] (float band, int c)
+            {
+                if (c == 0)
+                {
+                    radioPhase += radioPhaseStep;
+                    if (radioPhase > juce::MathConstants<float>::twoPi)
+                        radioPhase -= juce::MathConstants<float>::twoPi;
+                    wobble = 1.0f - radioWobbleDepth + radioWobbleDepth * std::sin (radioWobbleRate * radioPhase);
+                }
+                const float shaped = overdrive (band, c);
+                return shaped * wobble * v.outputGain + bipolarNoise (hiss[c]) * radioHissLevel;
+            });
+            noiseState = hiss[1];
+        }
+        else
+        {
+            colour ([&] (float band, int c) { return overdrive (band, c) * v.outputGain; });
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            highPass[c] = high[c];
+            lowPass[c] = low[c];
+            bandPass[c] = resonance[c];
+            bandPass2[c] = resonance2[c];
+        }
+    });
 }

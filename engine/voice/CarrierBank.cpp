@@ -159,73 +159,75 @@ void CarrierBank::prepare (float phaseOffset, uint32_t noiseSeed) noexcept
 
 // Where the processor has AVX2 the supersaw takes its eight oscillators per instruction; the
 // arithmetic is the same in both versions (no fused multiply-add).
-ROSTVERK_WIDE_LANES
 void CarrierBank::render (int source, const float* freqs, const float* amps, int count, float detuneCents,
                           float* out, int n, float sampleRate) noexcept
 {
-    count = std::clamp (count, 0, carrierMaxNotes);
-
-    if (source == CarrierSource::noise)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        float sum = 0.0f;
-        for (int i = 0; i < count; ++i)
-            sum += amps[i];
-        const float level = noiseLevel * std::sqrt (std::max (sum, 0.0f));
-        for (int k = 0; k < n; ++k)
-            out[k] += level * bipolarNoise (noiseState);
-        return;
-    }
+        count = std::clamp (count, 0, carrierMaxNotes);
 
-    if (source == CarrierSource::supersaw)
-    {
-        renderSupersaw (phases, freqs, amps, count, detuneCents, out, n, sampleRate);
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const float a = amps[i];
-        if (! (a >= silentAmplitude))
-            continue;
-
-        const float dt = phaseIncrement (freqs[i], sampleRate);
-        // A local copy of the phase: the output could alias the phases, which would keep it in memory.
-        float t = phases[i][0];
-
-        switch (source)
+        if (source == CarrierSource::noise)
         {
-            case CarrierSource::square:
-                for (int k = 0; k < n; ++k)
-                {
-                    float q = t + 0.5f;
-                    if (q >= 1.0f)
-                        q -= 1.0f;
-                    const float v = t < 0.5f ? 1.0f : -1.0f;
-                    out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
-                    advance (t, dt);
-                }
-                break;
-
-            case CarrierSource::pulse:
-                for (int k = 0; k < n; ++k)
-                {
-                    float q = t + (1.0f - pulseWidth);
-                    if (q >= 1.0f)
-                        q -= 1.0f;
-                    const float v = t < pulseWidth ? 1.0f : pulseLow;
-                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
-                    advance (t, dt);
-                }
-                break;
-
-            default:
-                for (int k = 0; k < n; ++k)
-                {
-                    out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
-                    advance (t, dt);
-                }
-                break;
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i)
+                sum += amps[i];
+            const float level = noiseLevel * std::sqrt (std::max (sum, 0.0f));
+            for (int k = 0; k < n; ++k)
+                out[k] += level * bipolarNoise (noiseState);
+            return;
         }
-        phases[i][0] = t;
-    }
+
+        if (source == CarrierSource::supersaw)
+        {
+            renderSupersaw (phases, freqs, amps, count, detuneCents, out, n, sampleRate);
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float a = amps[i];
+            if (! (a >= silentAmplitude))
+                continue;
+
+            const float dt = phaseIncrement (freqs[i], sampleRate);
+            // A local copy of the phase: the output could alias the phases, which would keep it in memory.
+            float t = phases[i][0];
+
+            switch (source)
+            {
+                case CarrierSource::square:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        float q = t + 0.5f;
+                        if (q >= 1.0f)
+                            q -= 1.0f;
+                        const float v = t < 0.5f ? 1.0f : -1.0f;
+                        out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
+                        advance (t, dt);
+                    }
+                    break;
+
+                case CarrierSource::pulse:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        float q = t + (1.0f - pulseWidth);
+                        if (q >= 1.0f)
+                            q -= 1.0f;
+                        const float v = t < pulseWidth ? 1.0f : pulseLow;
+                        out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
+                        advance (t, dt);
+                    }
+                    break;
+
+                default:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
+                        advance (t, dt);
+                    }
+                    break;
+            }
+            phases[i][0] = t;
+        }
+    });
 }

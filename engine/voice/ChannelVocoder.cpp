@@ -212,20 +212,22 @@ void ChannelVocoder::setup (int bands, float newFormantRatio, float newSharp) no
 // The band lanes are independent: a processor with AVX2 takes eight bands per instruction, others
 // four. The arithmetic of each band is the same in both versions (no fused multiply-add), so the
 // output does not depend on the machine.
-ROSTVERK_WIDE_LANES
 void ChannelVocoder::process (const float* modulator, const float* carrierL, const float* carrierR, float* outL, float* outR,
                               int n, float attackMs, float releaseMs, const float* gates, bool freeze) noexcept
 {
-    const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * secondsPerMs * sampleRate)),
-                            std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * secondsPerMs * sampleRate)),
-                            1.0f - std::exp (-1.0f / (gateSmoothingSeconds * sampleRate)) };
-
-    for (int pos = 0; pos < n; pos += pieceLength)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        const int len = std::min (pieceLength, n - pos);
-        if (freeze)
-            processBands<true> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
-        else
-            processBands<false> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
-    }
+        const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * secondsPerMs * sampleRate)),
+                                std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * secondsPerMs * sampleRate)),
+                                1.0f - std::exp (-1.0f / (gateSmoothingSeconds * sampleRate)) };
+
+        for (int pos = 0; pos < n; pos += pieceLength)
+        {
+            const int len = std::min (pieceLength, n - pos);
+            if (freeze)
+                processBands<true> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
+            else
+                processBands<false> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
+        }
+    });
 }

@@ -57,65 +57,67 @@ void PitchDetector::feed (float x) noexcept
 }
 
 // With AVX2 a vector of eight lags is one instruction, otherwise two; the sums are the same.
-ROSTVERK_WIDE_LANES
 void PitchDetector::process() noexcept
 {
-    if (level < silenceLevel)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        voiced = false;
-        return;
-    }
-
-    float buf[paddedSize];
-    for (int i = 0; i < analysisSize; ++i)
-        buf[i] = ring[(writePos - analysisSize + i + ringSize) % ringSize];
-    std::fill (buf + analysisSize, buf + paddedSize, 0.0f);
-
-    // differences[lag - 1]: the squared differences of the window against itself lag values later.
-    float differences[passes * lagsPerPass];
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        const int passLag = 1 + pass * lagsPerPass;
-        Lanes sums[vectorsPerPass] {};
-        for (int j = 0; j < windowSize; ++j)
+        if (level < silenceLevel)
         {
-            const Lanes here = Lanes {} + buf[j];
-            for (int v = 0; v < vectorsPerPass; ++v)
-            {
-                Lanes later;
-                std::memcpy (&later, buf + j + passLag + v * laneWidth, sizeof later);
-                const Lanes delta = here - later;
-                sums[v] += delta * delta;
-            }
-        }
-        std::memcpy (differences + pass * lagsPerPass, sums, sizeof sums);
-    }
-
-    float normalised[maxLag + 1];
-    normalised[0] = 1.0f;
-    double runningSum = 0.0;
-
-    for (int lag = 1; lag <= maxLag; ++lag)
-    {
-        const float difference = differences[lag - 1];
-        runningSum += difference;
-        normalised[lag] = runningSum > tinyDifference ? (float) (lag * difference / runningSum) : 1.0f;
-    }
-
-    const int firstLag = std::max (shortestLag, (int) (decimatedRate / highestVoicedHz));
-
-    for (int lag = firstLag; lag < maxLag; ++lag)
-    {
-        if (normalised[lag] < threshold)
-        {
-            while (lag < maxLag && normalised[lag + 1] < normalised[lag])
-                ++lag;
-
-            frequency = decimatedRate / (float) lag;
-            voiced = frequency > lowestVoicedHz && frequency < highestVoicedHz;
+            voiced = false;
             return;
         }
-    }
 
-    voiced = false;
+        float buf[paddedSize];
+        for (int i = 0; i < analysisSize; ++i)
+            buf[i] = ring[(writePos - analysisSize + i + ringSize) % ringSize];
+        std::fill (buf + analysisSize, buf + paddedSize, 0.0f);
+
+        // differences[lag - 1]: the squared differences of the window against itself lag values later.
+        float differences[passes * lagsPerPass];
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            const int passLag = 1 + pass * lagsPerPass;
+            Lanes sums[vectorsPerPass] {};
+            for (int j = 0; j < windowSize; ++j)
+            {
+                const Lanes here = Lanes {} + buf[j];
+                for (int v = 0; v < vectorsPerPass; ++v)
+                {
+                    Lanes later;
+                    std::memcpy (&later, buf + j + passLag + v * laneWidth, sizeof later);
+                    const Lanes delta = here - later;
+                    sums[v] += delta * delta;
+                }
+            }
+            std::memcpy (differences + pass * lagsPerPass, sums, sizeof sums);
+        }
+
+        float normalised[maxLag + 1];
+        normalised[0] = 1.0f;
+        double runningSum = 0.0;
+
+        for (int lag = 1; lag <= maxLag; ++lag)
+        {
+            const float difference = differences[lag - 1];
+            runningSum += difference;
+            normalised[lag] = runningSum > tinyDifference ? (float) (lag * difference / runningSum) : 1.0f;
+        }
+
+        const int firstLag = std::max (shortestLag, (int) (decimatedRate / highestVoicedHz));
+
+        for (int lag = firstLag; lag < maxLag; ++lag)
+        {
+            if (normalised[lag] < threshold)
+            {
+                while (lag < maxLag && normalised[lag + 1] < normalised[lag])
+                    ++lag;
+
+                frequency = decimatedRate / (float) lag;
+                voiced = frequency > lowestVoicedHz && frequency < highestVoicedHz;
+                return;
+            }
+        }
+
+        voiced = false;
+    });
 }
