@@ -16,11 +16,14 @@ struct BandPass
     float s1 = 0.0f;
     float s2 = 0.0f;
 
+    /** One step: y = b0 x + s1; s1 = s2 - a1 y; s2 = b2 x - a2 y. makeBandPass makes b2 exactly
+        -b0, so b0 x + s1 is s1 - b2 x to the bit, and one product serves both. */
     float process (float x) noexcept
     {
-        const float y = b0 * x + s1;
+        const float fed = b2 * x;
+        const float y = s1 - fed;
         s1 = s2 - a1 * y;
-        s2 = b2 * x - a2 * y;
+        s2 = fed - a2 * y;
         return y;
     }
 
