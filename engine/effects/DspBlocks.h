@@ -115,9 +115,15 @@ struct CombLine
         for (int done = 0; done < n;)
         {
             const int count = std::min (piece, n - done);
+            // The delay is the same for the whole piece, so every tap lies the same fraction past
+            // its sample and the samples follow one another round the ring.
             float* const tap = taps + done;
+            const RingTap first = wrapReadPosition (at - (double) delaySamples, length);
             for (int k = 0; k < count; ++k)
-                tap[k] = readRing (ring, wrapReadPosition (((at + k) & mask) - (double) delaySamples, length));
+            {
+                const int index = (first.index + k) & mask;
+                tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+            }
 
             float fed[maxPiece];
             for (int k = 0; k < count; ++k)

@@ -39,19 +39,37 @@ inline constexpr float bandPassMaxCentreRatio = 0.45f;   // highest centre, as a
 inline constexpr float bandPassMinQ = 0.3f;
 inline constexpr float bandPassMaxQ = 40.0f;
 
-/** Writes the coefficients of f for a centre and Q, both clamped so that the filter stays
-    stable; the state is left alone. A NaN centre or Q reads as the upper limit. */
-inline void makeBandPass (BandPass& f, float centreHz, float q, float sampleRate) noexcept
+/** The angle per sample of a centre frequency, the centre clamped so that the filter stays
+    stable. A NaN centre reads as the upper limit. */
+inline float bandPassAngle (float centreHz, float sampleRate) noexcept
 {
     // The argument order of std::min matters: a NaN in the second place yields the limit.
     const float centre = centreHz < bandPassMinCentreHz ? bandPassMinCentreHz
                                                         : std::min (bandPassMaxCentreRatio * sampleRate, centreHz);
-    const float qClamped = q < bandPassMinQ ? bandPassMinQ : std::min (bandPassMaxQ, q);
-    const float w = juce::MathConstants<float>::twoPi * centre / sampleRate;
-    const float alpha = std::sin (w) / (2.0f * qClamped);
+    return juce::MathConstants<float>::twoPi * centre / sampleRate;
+}
+
+/** Q clamped so that the filter stays stable; a NaN reads as the upper limit. */
+inline float bandPassQ (float q) noexcept
+{
+    return q < bandPassMinQ ? bandPassMinQ : std::min (bandPassMaxQ, q);
+}
+
+/** The coefficients for the sine and cosine of the angle and a clamped Q, written where given. */
+inline void bandPassCoefficients (float sinW, float cosW, float qClamped, float& b0, float& b2, float& a1, float& a2) noexcept
+{
+    const float alpha = sinW / (2.0f * qClamped);
     const float norm = 1.0f + alpha;
-    f.b0 = alpha / norm;
-    f.b2 = -alpha / norm;
-    f.a1 = -2.0f * std::cos (w) / norm;
-    f.a2 = (1.0f - alpha) / norm;
+    b0 = alpha / norm;
+    b2 = -alpha / norm;
+    a1 = -2.0f * cosW / norm;
+    a2 = (1.0f - alpha) / norm;
+}
+
+/** Writes the coefficients of f for a centre and Q, both clamped so that the filter stays
+    stable; the state is left alone. A NaN centre or Q reads as the upper limit. */
+inline void makeBandPass (BandPass& f, float centreHz, float q, float sampleRate) noexcept
+{
+    const float w = bandPassAngle (centreHz, sampleRate);
+    bandPassCoefficients (std::sin (w), std::cos (w), bandPassQ (q), f.b0, f.b2, f.a1, f.a2);
 }

@@ -234,13 +234,26 @@ void ChannelVocoder::setup (int bands, float newFormantRatio, float newSharp) no
         gain = gainScale / std::sqrt ((float) n) * (1.0f + sharpGainScale * sharp);
     }
 
-    for (int i = 0; i < n; ++i)
+    // As makeBandPass band by band, with the angles and the divisions taken eight bands at a time.
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        BandPass f;
-        makeBandPass (f, centres[i] * formantRatio, bandQ, sampleRate);
-        carrierBandsL.setCoefficients (i, f);
-        carrierBandsR.setCoefficients (i, f);
-    }
+        alignas (32) float angles[vocoderMaxBands], sines[vocoderMaxBands], cosines[vocoderMaxBands];
+        for (int i = 0; i < n; ++i)
+            angles[i] = bandPassAngle (centres[i] * formantRatio, sampleRate);
+        for (int i = 0; i < n; ++i)
+        {
+            sines[i] = std::sin (angles[i]);
+            cosines[i] = std::cos (angles[i]);
+        }
+        const float q = bandPassQ (bandQ);
+        auto& to = carrierBandsL;
+        for (int i = 0; i < n; ++i)
+            bandPassCoefficients (sines[i], cosines[i], q, to.b0[i], to.b2[i], to.a1[i], to.a2[i]);
+        std::copy (to.b0, to.b0 + n, carrierBandsR.b0);
+        std::copy (to.b2, to.b2 + n, carrierBandsR.b2);
+        std::copy (to.a1, to.a1 + n, carrierBandsR.a1);
+        std::copy (to.a2, to.a2 + n, carrierBandsR.a2);
+    });
 }
 
 // The band lanes are independent: a processor with AVX2 takes eight bands per instruction, others
