@@ -100,44 +100,83 @@ struct CombLine
         written with it (0 when the ring is not sized). */
     void process (const float* input, float* taps, int n) noexcept
     {
-        if (buffer.size() != (size_t) length)
+        CombLine* const lines[] = { this };
+        processTogether (lines, { input }, { taps }, n);
+    }
+
+    /** As process on each line, with the lines' feedback chains run side by side so that they
+        overlap. */
+    template <size_t numLines>
+    static void processTogether (CombLine* const (&lines)[numLines], const float* const (&inputs)[numLines],
+                                 float* const (&taps)[numLines], int n) noexcept
+    {
+        int piece = maxPiece;
+        for (auto* line : lines)
         {
-            std::fill (taps, taps + std::max (n, 0), 0.0f);
-            return;
+            if (line->buffer.size() != (size_t) length)
+            {
+                for (size_t c = 0; c < numLines; ++c)
+                {
+                    if (lines[c]->buffer.size() == (size_t) length)
+                        lines[c]->process (inputs[c], taps[c], n);
+                    else
+                        std::fill (taps[c], taps[c] + std::max (n, 0), 0.0f);
+                }
+                return;
+            }
+            // A piece shorter than the delay reads only what was written before it, so its taps are
+            // read first and its feedback is worked out and written after, stage by stage.
+            piece = std::min (piece, std::clamp ((int) line->delaySamples - 1, 1, maxPiece));
         }
 
-        // A piece shorter than the delay reads only what was written before it, so its taps are
-        // read first and its feedback is worked out and written after, stage by stage.
-        float* const ring = buffer.data();
-        const int piece = std::clamp ((int) delaySamples - 1, 1, maxPiece);
-        int at = writePos;
-        float damped = dampState;
+        int at[numLines];
+        float damped[numLines];
+        for (size_t c = 0; c < numLines; ++c)
+        {
+            at[c] = lines[c]->writePos;
+            damped[c] = lines[c]->dampState;
+        }
+
         for (int done = 0; done < n;)
         {
             const int count = std::min (piece, n - done);
+
             // The delay is the same for the whole piece, so every tap lies the same fraction past
             // its sample and the samples follow one another round the ring.
-            float* const tap = taps + done;
-            const RingTap first = wrapReadPosition (at - (double) delaySamples, length);
-            for (int k = 0; k < count; ++k)
+            for (size_t c = 0; c < numLines; ++c)
             {
-                const int index = (first.index + k) & mask;
-                tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+                const float* const ring = lines[c]->buffer.data();
+                float* const tap = taps[c] + done;
+                const RingTap first = wrapReadPosition (at[c] - (double) lines[c]->delaySamples, length);
+                for (int k = 0; k < count; ++k)
+                {
+                    const int index = (first.index + k) & mask;
+                    tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+                }
             }
 
-            float fed[maxPiece];
+            float fed[numLines][maxPiece];
             for (int k = 0; k < count; ++k)
-            {
-                damped += (tap[k] - damped) * dampAmount;
-                fed[k] = damped * feedback + input[done + k];
-            }
-            for (int k = 0; k < count; ++k)
-                ring[(at + k) & mask] = softClip (fed[k]);
+                for (size_t c = 0; c < numLines; ++c)
+                {
+                    damped[c] += (taps[c][done + k] - damped[c]) * dampAmount;
+                    fed[c][k] = damped[c] * lines[c]->feedback + inputs[c][done + k];
+                }
 
-            at = (at + count) & mask;
+            for (size_t c = 0; c < numLines; ++c)
+            {
+                float* const ring = lines[c]->buffer.data();
+                for (int k = 0; k < count; ++k)
+                    ring[(at[c] + k) & mask] = softClip (fed[c][k]);
+                at[c] = (at[c] + count) & mask;
+            }
             done += count;
         }
-        writePos = at;
-        dampState = damped;
+
+        for (size_t c = 0; c < numLines; ++c)
+        {
+            lines[c]->writePos = at[c];
+            lines[c]->dampState = damped[c];
+        }
     }
 };

@@ -33,7 +33,7 @@ namespace
     constexpr float plateFeedbackScale = 0.42f;
     constexpr float plateFeedbackOffset = 0.55f;
     constexpr float plateMixScale = 0.5f;          // the comb's share at full `plat`
-    constexpr int platePiece = 32;                 // samples per comb in turn, so that both combs' chains overlap
+    constexpr int platePiece = 32;                 // samples both combs take together before the mix
 
     constexpr double sixteenthsPerBeat = 4.0;
     constexpr double secondsPerMinute = 60.0;
@@ -162,13 +162,14 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
                 for (int start = 0; start < n; start += platePiece)
                 {
                     const int count = std::min (platePiece, n - start);
+                    float taps[2][platePiece];
+                    CombLine* const both[] = { &plateDelays[0], &plateDelays[1] };
+                    CombLine::processTogether (both, { channels[0] + start, channels[1] + start }, { taps[0], taps[1] }, count);
                     for (int c = 0; c < 2; ++c)
                     {
                         float* const x = channels[c] + start;
-                        float taps[platePiece];
-                        plateDelays[c].process (x, taps, count);
                         for (int i = 0; i < count; ++i)
-                            x[i] += ((taps[i] + x[i]) * 0.5f - x[i]) * share;
+                            x[i] += ((taps[c][i] + x[i]) * 0.5f - x[i]) * share;
                     }
                 }
             }

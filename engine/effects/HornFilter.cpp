@@ -36,7 +36,7 @@ namespace
     constexpr float pipeFirstWeight = 0.8f;      // main resonance in the pipes' input
     constexpr float pipeSecondWeight = 0.6f;     // second resonance in the pipes' input
     constexpr float pipeOutputGain = 0.4f;       // half pipe, half input, then 0.8
-    constexpr int pipePiece = 32;                // samples filtered before the pipes take them in turn
+    constexpr int pipePiece = 32;                // samples filtered before both pipes take them together
 
     // Radio: amplitude wobble and hiss.
     constexpr float radioPhaseStep = 0.0002f;    // radians per sample of the wobble phase
@@ -130,13 +130,14 @@ void HornFilter::process (float* left, float* right, int numSamples, int mode, f
                         pipeInput[c][i] = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
                     }
 
+                float taps[2][pipePiece];
+                CombLine* const both[] = { &pipes[0], &pipes[1] };
+                CombLine::processTogether (both, { pipeInput[0], pipeInput[1] }, { taps[0], taps[1] }, count);
                 for (int c = 0; c < 2; ++c)
                 {
-                    float taps[pipePiece];
-                    pipes[c].process (pipeInput[c], taps, count);
                     float* const x = samples[c] + start;
                     for (int i = 0; i < count; ++i)
-                        x[i] = x[i] + ((taps[i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
+                        x[i] = x[i] + ((taps[c][i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
                 }
             }
         }
