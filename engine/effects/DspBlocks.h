@@ -167,7 +167,9 @@ struct CombLine
             {
                 float* const ring = lines[c]->buffer.data();
                 for (int k = 0; k < count; ++k)
-                    ring[(at[c] + k) & mask] = softClip (fed[c][k]);
+                    fed[c][k] = softClip (fed[c][k]);
+                for (int k = 0; k < count; ++k)
+                    ring[(at[c] + k) & mask] = fed[c][k];
                 at[c] = (at[c] + count) & mask;
             }
             done += count;
