@@ -45,12 +45,27 @@ inline float readRing (const float* ring, const RingTap& tap) noexcept
     return ring[tap.index] + (ring[tap.next] - ring[tap.index]) * tap.fraction;
 }
 
-/** One-pole smoother: state is the low-passed value, input minus state the high-passed one. */
-struct OnePole
+/** One-pole smoother: state is the low-passed value, input minus state the high-passed one. T is
+    float, or a vector of channels side by side, each with its own state and coefficient. */
+template <typename T>
+struct OnePoleOf
 {
-    float state = 0.0f;
-    float coeff = 0.0f;
+    T state {};
+    T coeff {};
 
+    /** Low-passed value after one step. */
+    T lowPass (T x) noexcept
+    {
+        state = x + (state - x) * coeff;
+        return state;
+    }
+
+    /** High-passed value after one step. */
+    T highPass (T x) noexcept { return x - lowPass (x); }
+};
+
+struct OnePole : OnePoleOf<float>
+{
     /** Coefficient for a corner frequency, in single precision as the rest of the audio path. */
     static float coefficientFor (float cornerHz, double sampleRate) noexcept
     {
@@ -58,16 +73,6 @@ struct OnePole
     }
 
     void setCorner (float cornerHz, double sampleRate) noexcept { coeff = coefficientFor (cornerHz, sampleRate); }
-
-    /** Low-passed value after one step. */
-    float lowPass (float x) noexcept
-    {
-        state = x + (state - x) * coeff;
-        return state;
-    }
-
-    /** High-passed value after one step. */
-    float highPass (float x) noexcept { return x - lowPass (x); }
 };
 
 /** Damped, saturating feedback comb on a fixed power-of-two ring. */

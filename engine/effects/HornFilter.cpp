@@ -116,19 +116,35 @@ void HornFilter::process (float* left, float* right, int numSamples, int mode, f
 
         if (voicingIndex (currentMode) == voicingIndex (tinPipe))
         {
-            // A piece at a time: both channels' filters, then each pipe over the piece, then the mix.
+            // The channels' filters side by side in one vector, left in lane 0 and right in lane 1.
+            using Pair = float __attribute__ ((vector_size (16)));
+            const auto pair = [] (float l, float r) { return Pair { l, r, 0.0f, 0.0f }; };
+            const auto pairOfOnePoles = [&] (const OnePole (&f)[2])
+            {
+                return OnePoleOf<Pair> { pair (f[0].state, f[1].state), pair (f[0].coeff, f[1].coeff) };
+            };
+            const auto pairOfBandPasses = [&] (const BandPass (&f)[2])
+            {
+                return BandPassOf<Pair> { pair (f[0].b0, f[1].b0), pair (f[0].b2, f[1].b2), pair (f[0].a1, f[1].a1),
+                                          pair (f[0].a2, f[1].a2), pair (f[0].s1, f[1].s1), pair (f[0].s2, f[1].s2) };
+            };
+            auto highPair = pairOfOnePoles (high), lowPair = pairOfOnePoles (low);
+            auto resonancePair = pairOfBandPasses (resonance), resonance2Pair = pairOfBandPasses (resonance2);
+
+            // A piece at a time: both channels' filters, then both pipes over the piece, then the mix.
             for (int start = 0; start < numSamples; start += pipePiece)
             {
                 const int count = std::min (pipePiece, numSamples - start);
                 float pipeInput[2][pipePiece];
                 for (int i = 0; i < count; ++i)
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        const float band = low[c].lowPass (high[c].highPass (samples[c][start + i]));
-                        const float y2 = resonance2[c].process (band);
-                        const float y1 = resonance[c].process (band);
-                        pipeInput[c][i] = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
-                    }
+                {
+                    const Pair band = lowPair.lowPass (highPair.highPass (pair (samples[0][start + i], samples[1][start + i])));
+                    const Pair y2 = resonance2Pair.process (band);
+                    const Pair y1 = resonancePair.process (band);
+                    const Pair in = pipeFirstWeight * y1 + band + pipeSecondWeight * y2;
+                    pipeInput[0][i] = in[0];
+                    pipeInput[1][i] = in[1];
+                }
 
                 float taps[2][pipePiece];
                 CombLine* const both[] = { &pipes[0], &pipes[1] };
@@ -139,6 +155,16 @@ void HornFilter::process (float* left, float* right, int numSamples, int mode, f
                     for (int i = 0; i < count; ++i)
                         x[i] = x[i] + ((taps[c][i] + pipeInput[c][i]) * pipeOutputGain - x[i]) * mix;
                 }
+            }
+
+            for (int c = 0; c < 2; ++c)
+            {
+                high[c].state = highPair.state[c];
+                low[c].state = lowPair.state[c];
+                resonance[c].s1 = resonancePair.s1[c];
+                resonance[c].s2 = resonancePair.s2[c];
+                resonance2[c].s1 = resonance2Pair.s1[c];
+                resonance2[c].s2 = resonance2Pair.s2[c];
             }
         }
         else if (currentMode == radio)

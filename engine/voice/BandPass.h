@@ -6,22 +6,24 @@
 #include <cmath>
 
 // A band-pass biquad with a constant 0 dB peak (b1 is 0), in transposed direct form II.
-// Shared by the voice's fricative noise, the vocoder's bands and the horn filter.
-struct BandPass
+// Shared by the voice's fricative noise, the vocoder's bands and the horn filter. T is float, or a
+// vector of filters side by side, each with its own coefficients and state.
+template <typename T>
+struct BandPassOf
 {
-    float b0 = 0.0f;
-    float b2 = 0.0f;
-    float a1 = 0.0f;
-    float a2 = 0.0f;
-    float s1 = 0.0f;
-    float s2 = 0.0f;
+    T b0 {};
+    T b2 {};
+    T a1 {};
+    T a2 {};
+    T s1 {};
+    T s2 {};
 
     /** One step: y = b0 x + s1; s1 = s2 - a1 y; s2 = b2 x - a2 y. makeBandPass makes b2 exactly
         -b0, so b0 x + s1 is s1 - b2 x to the bit, and one product serves both. */
-    float process (float x) noexcept
+    T process (T x) noexcept
     {
-        const float fed = b2 * x;
-        const float y = s1 - fed;
+        const T fed = b2 * x;
+        const T y = s1 - fed;
         s1 = s2 - a1 * y;
         s2 = fed - a2 * y;
         return y;
@@ -29,10 +31,12 @@ struct BandPass
 
     void reset() noexcept
     {
-        s1 = 0.0f;
-        s2 = 0.0f;
+        s1 = T {};
+        s2 = T {};
     }
 };
+
+using BandPass = BandPassOf<float>;
 
 inline constexpr float bandPassMinCentreHz = 30.0f;      // lowest centre frequency, Hz
 inline constexpr float bandPassMaxCentreRatio = 0.45f;   // highest centre, as a fraction of the sample rate
