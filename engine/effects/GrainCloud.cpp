@@ -59,9 +59,9 @@ float GrainCloud::draw() noexcept
     return (float) (xorshiftNext (rngState) >> 8) * drawScale;
 }
 
-void GrainCloud::drawSpacing (float amount) noexcept
+float GrainCloud::drawSpacing (float amount) noexcept
 {
-    countdown = (spacingBase - spacingByAmount * amount) * sampleRate * (draw() + spacingJitterOffset);
+    return (spacingBase - spacingByAmount * amount) * sampleRate * (draw() + spacingJitterOffset);
 }
 
 void GrainCloud::startGrain (Grain& g, float amount, int32_t at) noexcept
@@ -135,13 +135,14 @@ void GrainCloud::processPiece (float* left, float* right, int n, float amount) n
 
     if (amount > minimumAmount)
     {
+        float timer = countdown;   // a local copy, kept in a register
         for (int k = 0; k < n; ++k)
         {
-            countdown -= 1.0f;
-            if (! (countdown <= 0.0f))
+            timer -= 1.0f;
+            if (! (timer <= 0.0f))
                 continue;
 
-            drawSpacing (amount);
+            timer = drawSpacing (amount);
             const auto* slot = std::find_if (std::begin (freeFrom), std::end (freeFrom), [k] (int from) { return from <= k; });
             if (slot == std::end (freeFrom))
                 continue;
@@ -154,6 +155,7 @@ void GrainCloud::processPiece (float* left, float* right, int n, float amount) n
             runs[numRuns++] = { s, k, count, g };
             freeFrom[s] = k + count;
         }
+        countdown = timer;
     }
 
     // Slot by slot, each run adds its grain into the samples it plays, so that every sample sums
@@ -182,14 +184,12 @@ Grain GrainCloud::playRun (const Run& run, int32_t firstWrite, const float (&ear
     Grain g = run.grain;
     const float gains[] = { 1.0f - g.pan, 1.0f + g.pan };
 
-    // The window over the run: sin(age / length * pi), the age counted up one at a time.
+    // The window over the run: sin(age / length * pi). Ages are whole numbers of samples, far
+    // below 2^24, so counting up one at a time gives exactly the first age plus the count.
     float windows[maxPiece];
-    float age = g.age;
     for (int j = 0; j < run.count; ++j)
-    {
-        windows[j] = age / g.length * juce::MathConstants<float>::pi;
-        age += 1.0f;
-    }
+        windows[j] = (g.age + (float) j) / g.length * juce::MathConstants<float>::pi;
+    const float age = g.age + (float) run.count;
     for (int j = 0; j < run.count; ++j)
         windows[j] = std::sin (windows[j]);
 

@@ -51,7 +51,8 @@ private:
     void processPiece (float* left, float* right, int n, float amount) noexcept;
     Grain playRun (const Run& run, int32_t firstWrite, const float (&earlier)[2][maxPiece],
                    float (&sums)[2][maxPiece], int n) const noexcept;
-    void drawSpacing (float amount) noexcept;
+    /** The time to the next grain start, in samples. */
+    float drawSpacing (float amount) noexcept;
     void startGrain (Grain& g, float amount, int32_t at) noexcept;
     float draw() noexcept;
 };
