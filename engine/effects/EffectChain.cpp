@@ -97,6 +97,7 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
             const float rate = 1.0f / (1.0f + crushHoldByAmount * p.crush * p.crush);
             float phase = crushPhase;
             float held[] = { crushHold[0], crushHold[1] };
+            // The held samples first, in place; then their quantisation, which takes whole vectors.
             for (int i = 0; i < n; ++i)
             {
                 phase += rate;
@@ -106,8 +107,13 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
                     held[0] = left[i];
                     held[1] = right[i];
                 }
-                left[i] = (float) roundHalfAway (levels * held[0]) / levels;
-                right[i] = (float) roundHalfAway (levels * held[1]) / levels;
+                left[i] = held[0];
+                right[i] = held[1];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = (float) roundHalfAway (levels * left[i]) / levels;
+                right[i] = (float) roundHalfAway (levels * right[i]) / levels;
             }
             crushPhase = phase;
             crushHold[0] = held[0];
