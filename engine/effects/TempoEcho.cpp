@@ -93,17 +93,26 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
             const double reach = ((double) delay.getTargetValue() - wowReach) * sampleRate - readMargin;
             const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (echoPiece, numSamples - done));
 
-            float tapsLeft[echoPiece], tapsRight[echoPiece];
+            // The wow's phases first, then its sines, then the taps: each loop keeps its own values in
+            // registers across the calls of the sine.
+            float wowPhases[echoPiece], wowSeconds[echoPiece];
             for (int k = 0; k < count; ++k)
             {
                 wow += wowStep;
                 if (wow > juce::MathConstants<float>::twoPi)
                     wow -= juce::MathConstants<float>::twoPi;
-                const float wowSeconds = std::sin (wowFastRatio * wow) * fastDepth + std::sin (wow) * slowDepth;
+                wowPhases[k] = wow;
+            }
+            for (int k = 0; k < count; ++k)
+                wowSeconds[k] = std::sin (wowFastRatio * wowPhases[k]) * fastDepth + std::sin (wowPhases[k]) * slowDepth;
+
+            float tapsLeft[echoPiece], tapsRight[echoPiece];
+            for (int k = 0; k < count; ++k)
+            {
                 const float d = delay.getNextValue();
 
                 const int writeAt = at + k < length ? at + k : at + k - length;
-                const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds) * sampleRate, length);
+                const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds[k]) * sampleRate, length);
                 tapsLeft[k] = readRing (lineLeft, tap);
                 tapsRight[k] = readRing (lineRight, tap);
             }
