@@ -18,6 +18,7 @@ namespace
     constexpr float driveOutputGain = 1.6f;
 
     constexpr float ringDepthGain = 1.3f;          // the modulated part at full `ring`
+    constexpr int ringPiece = 256;                 // samples whose modulator is worked out at once
 
     constexpr float crushBitsAtZero = 14.0f;       // quantisation levels 2^(14 - 11 * crush)
     constexpr float crushBitsRange = 11.0f;
@@ -78,15 +79,28 @@ float VoiceEngine::processEffects (float* left, float* right, int numSamples, co
             const float increment = p.ringhz / (float) sampleRate;
             const float wet = p.ring * ringDepthGain;
             const float dry = 1.0f - p.ring;
+            // A piece at a time: the phases, their sines, then the mix, which takes whole vectors.
             float phase = ringPhase;
-            for (int i = 0; i < n; ++i)
+            for (int start = 0; start < n; start += ringPiece)
             {
-                phase += increment;
-                if (phase > 1.0f)
-                    phase -= 1.0f;
-                const float m = std::sin (juce::MathConstants<float>::twoPi * phase);
-                left[i] = m * left[i] * wet + dry * left[i];
-                right[i] = m * right[i] * wet + dry * right[i];
+                const int count = std::min (ringPiece, n - start);
+                float m[ringPiece];
+                for (int k = 0; k < count; ++k)
+                {
+                    phase += increment;
+                    if (phase > 1.0f)
+                        phase -= 1.0f;
+                    m[k] = phase;
+                }
+                for (int k = 0; k < count; ++k)
+                    m[k] = std::sin (juce::MathConstants<float>::twoPi * m[k]);
+                float* const l = left + start;
+                float* const r = right + start;
+                for (int k = 0; k < count; ++k)
+                {
+                    l[k] = m[k] * l[k] * wet + dry * l[k];
+                    r[k] = m[k] * r[k] * wet + dry * r[k];
+                }
             }
             ringPhase = phase;
         }
