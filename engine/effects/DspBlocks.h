@@ -112,7 +112,7 @@ struct CombLine
     /** As process on each line, with the lines' feedback chains run side by side so that they
         overlap. */
     template <size_t numLines>
-    static void processTogether (CombLine* const (&lines)[numLines], const float* const (&inputs)[numLines],
+    __attribute__ ((always_inline)) static void processTogether (CombLine* const (&lines)[numLines], const float* const (&inputs)[numLines],
                                  float* const (&taps)[numLines], int n) noexcept
     {
         int piece = maxPiece;
@@ -153,10 +153,20 @@ struct CombLine
                 const float* const ring = lines[c]->buffer.data();
                 float* const tap = taps[c] + done;
                 const RingTap first = wrapReadPosition (at[c] - (double) lines[c]->delaySamples, length);
-                for (int k = 0; k < count; ++k)
+                if (first.index + count < length)
                 {
-                    const int index = (first.index + k) & mask;
-                    tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+                    // No wrap within the piece: the taps take whole vectors.
+                    const float* const from = ring + first.index;
+                    for (int k = 0; k < count; ++k)
+                        tap[k] = from[k] + (from[k + 1] - from[k]) * first.fraction;
+                }
+                else
+                {
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int index = (first.index + k) & mask;
+                        tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+                    }
                 }
             }
 
