@@ -45,12 +45,27 @@ inline float readRing (const float* ring, const RingTap& tap) noexcept
     return ring[tap.index] + (ring[tap.next] - ring[tap.index]) * tap.fraction;
 }
 
-/** One-pole smoother: state is the low-passed value, input minus state the high-passed one. */
-struct OnePole
+/** One-pole smoother: state is the low-passed value, input minus state the high-passed one. T is
+    float, or a vector of channels side by side, each with its own state and coefficient. */
+template <typename T>
+struct OnePoleOf
 {
-    float state = 0.0f;
-    float coeff = 0.0f;
+    T state {};
+    T coeff {};
 
+    /** Low-passed value after one step. */
+    T lowPass (T x) noexcept
+    {
+        state = x + (state - x) * coeff;
+        return state;
+    }
+
+    /** High-passed value after one step. */
+    T highPass (T x) noexcept { return x - lowPass (x); }
+};
+
+struct OnePole : OnePoleOf<float>
+{
     /** Coefficient for a corner frequency, in single precision as the rest of the audio path. */
     static float coefficientFor (float cornerHz, double sampleRate) noexcept
     {
@@ -58,16 +73,6 @@ struct OnePole
     }
 
     void setCorner (float cornerHz, double sampleRate) noexcept { coeff = coefficientFor (cornerHz, sampleRate); }
-
-    /** Low-passed value after one step. */
-    float lowPass (float x) noexcept
-    {
-        state = x + (state - x) * coeff;
-        return state;
-    }
-
-    /** High-passed value after one step. */
-    float highPass (float x) noexcept { return x - lowPass (x); }
 };
 
 /** Damped, saturating feedback comb on a fixed power-of-two ring. */
@@ -100,38 +105,95 @@ struct CombLine
         written with it (0 when the ring is not sized). */
     void process (const float* input, float* taps, int n) noexcept
     {
-        if (buffer.size() != (size_t) length)
+        CombLine* const lines[] = { this };
+        processTogether (lines, { input }, { taps }, n);
+    }
+
+    /** As process on each line, with the lines' feedback chains run side by side so that they
+        overlap. */
+    template <size_t numLines>
+    __attribute__ ((always_inline)) static void processTogether (CombLine* const (&lines)[numLines], const float* const (&inputs)[numLines],
+                                 float* const (&taps)[numLines], int n) noexcept
+    {
+        int piece = maxPiece;
+        for (auto* line : lines)
         {
-            std::fill (taps, taps + std::max (n, 0), 0.0f);
-            return;
+            if (line->buffer.size() != (size_t) length)
+            {
+                for (size_t c = 0; c < numLines; ++c)
+                {
+                    if (lines[c]->buffer.size() == (size_t) length)
+                        lines[c]->process (inputs[c], taps[c], n);
+                    else
+                        std::fill (taps[c], taps[c] + std::max (n, 0), 0.0f);
+                }
+                return;
+            }
+            // A piece shorter than the delay reads only what was written before it, so its taps are
+            // read first and its feedback is worked out and written after, stage by stage.
+            piece = std::min (piece, std::clamp ((int) line->delaySamples - 1, 1, maxPiece));
         }
 
-        // A piece shorter than the delay reads only what was written before it, so its taps are
-        // read first and its feedback is worked out and written after, stage by stage.
-        float* const ring = buffer.data();
-        const int piece = std::clamp ((int) delaySamples - 1, 1, maxPiece);
-        int at = writePos;
-        float damped = dampState;
+        int at[numLines];
+        float damped[numLines];
+        for (size_t c = 0; c < numLines; ++c)
+        {
+            at[c] = lines[c]->writePos;
+            damped[c] = lines[c]->dampState;
+        }
+
         for (int done = 0; done < n;)
         {
             const int count = std::min (piece, n - done);
-            float* const tap = taps + done;
-            for (int k = 0; k < count; ++k)
-                tap[k] = readRing (ring, wrapReadPosition (((at + k) & mask) - (double) delaySamples, length));
 
-            float fed[maxPiece];
-            for (int k = 0; k < count; ++k)
+            // The delay is the same for the whole piece, so every tap lies the same fraction past
+            // its sample and the samples follow one another round the ring.
+            for (size_t c = 0; c < numLines; ++c)
             {
-                damped += (tap[k] - damped) * dampAmount;
-                fed[k] = damped * feedback + input[done + k];
+                const float* const ring = lines[c]->buffer.data();
+                float* const tap = taps[c] + done;
+                const RingTap first = wrapReadPosition (at[c] - (double) lines[c]->delaySamples, length);
+                if (first.index + count < length)
+                {
+                    // No wrap within the piece: the taps take whole vectors.
+                    const float* const from = ring + first.index;
+                    for (int k = 0; k < count; ++k)
+                        tap[k] = from[k] + (from[k + 1] - from[k]) * first.fraction;
+                }
+                else
+                {
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int index = (first.index + k) & mask;
+                        tap[k] = readRing (ring, { index, (index + 1) & mask, first.fraction });
+                    }
+                }
             }
-            for (int k = 0; k < count; ++k)
-                ring[(at + k) & mask] = softClip (fed[k]);
 
-            at = (at + count) & mask;
+            float fed[numLines][maxPiece];
+            for (int k = 0; k < count; ++k)
+                for (size_t c = 0; c < numLines; ++c)
+                {
+                    damped[c] += (taps[c][done + k] - damped[c]) * dampAmount;
+                    fed[c][k] = damped[c] * lines[c]->feedback + inputs[c][done + k];
+                }
+
+            for (size_t c = 0; c < numLines; ++c)
+            {
+                float* const ring = lines[c]->buffer.data();
+                for (int k = 0; k < count; ++k)
+                    fed[c][k] = softClip (fed[c][k]);
+                for (int k = 0; k < count; ++k)
+                    ring[(at[c] + k) & mask] = fed[c][k];
+                at[c] = (at[c] + count) & mask;
+            }
             done += count;
         }
-        writePos = at;
-        dampState = damped;
+
+        for (size_t c = 0; c < numLines; ++c)
+        {
+            lines[c]->writePos = at[c];
+            lines[c]->dampState = damped[c];
+        }
     }
 };

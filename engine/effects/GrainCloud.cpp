@@ -59,20 +59,17 @@ float GrainCloud::draw() noexcept
     return (float) (xorshiftNext (rngState) >> 8) * drawScale;
 }
 
-void GrainCloud::startGrain (float amount) noexcept
+float GrainCloud::drawSpacing (float amount) noexcept
 {
-    const float u = draw();
-    countdown = (spacingBase - spacingByAmount * amount) * sampleRate * (u + spacingJitterOffset);
+    return (spacingBase - spacingByAmount * amount) * sampleRate * (draw() + spacingJitterOffset);
+}
 
-    auto slot = std::find_if (std::begin (grains), std::end (grains), [] (const Grain& g) { return ! g.active; });
-    if (slot == std::end (grains))
-        return;
-
-    Grain& g = *slot;
+void GrainCloud::startGrain (Grain& g, float amount, int32_t at) noexcept
+{
     g.active = true;
     g.age = 0.0f;
     g.length = (lengthMin + lengthRange * draw()) * sampleRate;
-    g.start = (float) writePos - (reachMin + reachByAmount * amount * draw()) * sampleRate;
+    g.start = (float) at - (reachMin + reachByAmount * amount * draw()) * sampleRate;
     if (amount > octaveAmount && draw() < octaveChance)
         g.rate = 2.0f;
     else
@@ -80,45 +77,148 @@ void GrainCloud::startGrain (float amount) noexcept
     g.pan = (2.0f * draw() - 1.0f) * panRange;
 }
 
+namespace
+{
+    /** Samples a grain plays from its age on, counted up to limit: it stops after the sample at
+        which its age, one more after every sample, reaches its length. Ages are whole numbers
+        of samples, so that is the first whole number of samples at least length - age away. */
+    int samplesToPlay (const Grain& g, int limit) noexcept
+    {
+        return (int) std::clamp (std::ceil ((double) g.length - (double) g.age), 1.0, (double) limit);
+    }
+}
+
 void GrainCloud::process (float* left, float* right, int numSamples, float amount) noexcept
 {
     if (bufferLength < 1 || bufferLeft.size() != (size_t) bufferLength)
         return;
 
-    const float dry = 1.0f - dryDuck * amount;
-    const bool spawning = amount > minimumAmount;
-
-    for (int i = 0; i < numSamples; ++i)
+    const int longestPiece = std::min (maxPiece, bufferLength);
+    for (int done = 0; done < numSamples;)
     {
-        bufferLeft[(size_t) writePos] = left[i];
-        bufferRight[(size_t) writePos] = right[i];
+        const int n = std::min (longestPiece, numSamples - done);
+        processPiece (left + done, right + done, n, amount);
+        done += n;
+    }
+}
 
-        if (spawning)
-        {
-            countdown -= 1.0f;
-            if (countdown <= 0.0f)
-                startGrain (amount);
-        }
+void GrainCloud::processPiece (float* left, float* right, int n, float amount) noexcept
+{
+    // The piece is recorded first. What it overwrites is kept: a grain may reach a place of the
+    // piece before the piece is written there, and then hears what was there before.
+    const int32_t firstWrite = writePos;
+    float earlier[2][maxPiece];
+    for (int k = 0; k < n; ++k)
+    {
+        const int at = firstWrite + k < bufferLength ? firstWrite + k : firstWrite + k - bufferLength;
+        earlier[0][k] = bufferLeft[(size_t) at];
+        earlier[1][k] = bufferRight[(size_t) at];
+        bufferLeft[(size_t) at] = left[k];
+        bufferRight[(size_t) at] = right[k];
+    }
 
-        float sumL = 0.0f, sumR = 0.0f;
-        for (auto& g : grains)
+    // Which grain plays in which slot over which samples: first the grains that play on, then
+    // those that start in this piece, each in the first slot free when it starts. A slot is free
+    // from the sample after its grain's last.
+    Run runs[maxGrains + maxPiece];
+    int numRuns = 0;
+    int freeFrom[maxGrains];
+    for (int s = 0; s < maxGrains; ++s)
+    {
+        freeFrom[s] = 0;
+        if (! grains[s].active)
+            continue;
+        const int count = samplesToPlay (grains[s], n);
+        runs[numRuns++] = { s, 0, count, grains[s] };
+        freeFrom[s] = count;
+    }
+
+    if (amount > minimumAmount)
+    {
+        float timer = countdown;   // a local copy, kept in a register
+        for (int k = 0; k < n; ++k)
         {
-            if (! g.active)
+            timer -= 1.0f;
+            if (! (timer <= 0.0f))
                 continue;
 
-            const float env = std::sin (g.age / g.length * juce::MathConstants<float>::pi);
-            const int k = wrapReadPosition ((double) g.age * g.rate + g.start, bufferLength).index;
-            sumL += env * bufferLeft[(size_t) k] * (1.0f - g.pan);
-            sumR += env * bufferRight[(size_t) k] * (1.0f + g.pan);
-            g.age += 1.0f;
-            if (g.age >= g.length)
-                g.active = false;
+            timer = drawSpacing (amount);
+            const auto* slot = std::find_if (std::begin (freeFrom), std::end (freeFrom), [k] (int from) { return from <= k; });
+            if (slot == std::end (freeFrom))
+                continue;
+
+            const int s = (int) (slot - std::begin (freeFrom));
+            Grain g;
+            const int at = firstWrite + k < bufferLength ? firstWrite + k : firstWrite + k - bufferLength;
+            startGrain (g, amount, at);
+            const int count = samplesToPlay (g, n - k);
+            runs[numRuns++] = { s, k, count, g };
+            freeFrom[s] = k + count;
         }
-
-        left[i] = sumL * amount * wetGain + dry * left[i];
-        right[i] = sumR * amount * wetGain + dry * right[i];
-
-        if (++writePos >= bufferLength)
-            writePos = 0;
+        countdown = timer;
     }
+
+    // Slot by slot, each run adds its grain into the samples it plays, so that every sample sums
+    // its grains in slot order.
+    float sums[2][maxPiece];
+    std::fill (sums[0], sums[0] + n, 0.0f);
+    std::fill (sums[1], sums[1] + n, 0.0f);
+    for (int s = 0; s < maxGrains; ++s)
+        for (int r = 0; r < numRuns; ++r)
+            if (runs[r].slot == s)
+                grains[s] = playRun (runs[r], firstWrite, earlier, sums, n);
+
+    const float dry = 1.0f - dryDuck * amount;
+    for (int k = 0; k < n; ++k)
+    {
+        left[k] = sums[0][k] * amount * wetGain + dry * left[k];
+        right[k] = sums[1][k] * amount * wetGain + dry * right[k];
+    }
+
+    writePos = firstWrite + n < bufferLength ? firstWrite + n : firstWrite + n - bufferLength;
+}
+
+Grain GrainCloud::playRun (const Run& run, int32_t firstWrite, const float (&earlier)[2][maxPiece],
+                           float (&sums)[2][maxPiece], int n) const noexcept
+{
+    Grain g = run.grain;
+    const float gains[] = { 1.0f - g.pan, 1.0f + g.pan };
+
+    // The window over the run: sin(age / length * pi). Ages are whole numbers of samples, far
+    // below 2^24, so counting up one at a time gives exactly the first age plus the count.
+    float windows[maxPiece];
+    for (int j = 0; j < run.count; ++j)
+        windows[j] = (g.age + (float) j) / g.length * juce::MathConstants<float>::pi;
+    const float age = g.age + (float) run.count;
+    for (int j = 0; j < run.count; ++j)
+        windows[j] = std::sin (windows[j]);
+
+    // Ages are whole numbers of samples, so the read position moves by the rate, a whole number
+    // of samples, from one sample to the next, and its index does too.
+    int index = wrapReadPosition ((double) g.age * g.rate + g.start, bufferLength).index;
+    const int step = (int) g.rate;
+    const float* const lines[] = { bufferLeft.data(), bufferRight.data() };
+    for (int j = 0; j < run.count; ++j)
+    {
+        const int k = run.first + j;
+        // A place the piece writes after this sample still holds what was there before.
+        int written = index - firstWrite;
+        if (written < 0)
+            written += bufferLength;
+        const bool before = written < n && written > k;
+        for (int c = 0; c < 2; ++c)
+        {
+            const float value = before ? earlier[c][written] : lines[c][index];
+            sums[c][k] += windows[j] * value * gains[c];
+        }
+        index += step;
+        while (index >= bufferLength)
+            index -= bufferLength;
+        while (index < 0)
+            index += bufferLength;
+    }
+
+    g.age = age;
+    g.active = ! (age >= g.length);
+    return g;
 }

@@ -19,6 +19,7 @@ class GrainCloud
 {
 public:
     static constexpr int maxGrains = 12;   // grains that can sound at once
+    static constexpr int maxPiece = 256;   // samples recorded before the grains read them
 
     /** Sizes the two-second buffers and silences everything; the random state carries on. */
     void prepare (double newSampleRate);
@@ -38,6 +39,20 @@ public:
     uint32_t rngState = 777;
 
 private:
-    void startGrain (float amount) noexcept;
+    /** A grain playing over count samples of a piece from its sample first, in a slot. */
+    struct Run
+    {
+        int slot;
+        int first;
+        int count;
+        Grain grain;
+    };
+
+    void processPiece (float* left, float* right, int n, float amount) noexcept;
+    Grain playRun (const Run& run, int32_t firstWrite, const float (&earlier)[2][maxPiece],
+                   float (&sums)[2][maxPiece], int n) const noexcept;
+    /** The time to the next grain start, in samples. */
+    float drawSpacing (float amount) noexcept;
+    void startGrain (Grain& g, float amount, int32_t at) noexcept;
     float draw() noexcept;
 };

@@ -159,112 +159,114 @@ void RoomReverb::process (float* left, float* right, int numSamples) noexcept
 // A processor with AVX2 runs a side's eight combs in one instruction, others in two; the arithmetic
 // is the framework's in both versions (no fused multiply-add), so the output does not depend on
 // the machine.
-ROSTVERK_WIDE_LANES
 void RoomReverb::processPiece (float* left, float* right, int n) noexcept
 {
-    float input[maxPiece], damp[maxPiece], roomFeedback[maxPiece];
-    for (int k = 0; k < n; ++k)
-        input[k] = (left[k] + right[k]) * gain;
-    nextValues (damping, damp, n);
-    nextValues (feedback, roomFeedback, n);
-
-    // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
-    // in comb order, turned into eight vectors of all eight combs, run through the feedback
-    // sample after sample and turned back to be written.
-    float out[2][maxPiece];
-    Lanes damped[2];
-    std::memcpy (damped, combDamped, sizeof damped);
-    float* run[combLanes];
-    for (int q = 0; q < combLanes; ++q)
-        run[q] = storage.data() + combs[q].start + combs[q].index;
-
-    const int whole = n - n % laneWidth;
-    for (int k0 = 0; k0 < whole; k0 += laneWidth)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        Lanes taps[2][laneWidth];
-        for (int side = 0; side < 2; ++side)
-        {
-            Lanes sum {};
-            for (int j = 0; j < numCombs; ++j)
-            {
-                Lanes tap;   // straight into a register, not through the array
-                std::memcpy (&tap, run[side * numCombs + j] + k0, sizeof tap);
-                sum += tap;
-                taps[side][j] = tap;
-            }
-            std::memcpy (out[side] + k0, &sum, sizeof sum);
-            transpose (taps[side]);
-        }
+        float input[maxPiece], damp[maxPiece], roomFeedback[maxPiece];
+        for (int k = 0; k < n; ++k)
+            input[k] = (left[k] + right[k]) * gain;
+        nextValues (damping, damp, n);
+        nextValues (feedback, roomFeedback, n);
 
-        // Both sides in one pass, so that the two chains of dependent steps overlap.
-        for (int k = 0; k < laneWidth; ++k)
+        // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
+        // in comb order, turned into eight vectors of all eight combs, run through the feedback
+        // sample after sample and turned back to be written.
+        float out[2][maxPiece];
+        Lanes damped[2];
+        std::memcpy (damped, combDamped, sizeof damped);
+        float* run[combLanes];
+        for (int q = 0; q < combLanes; ++q)
+            run[q] = storage.data() + combs[q].start + combs[q].index;
+
+        const int whole = n - n % laneWidth;
+        for (int k0 = 0; k0 < whole; k0 += laneWidth)
         {
-            const float d = damp[k0 + k];
+            Lanes taps[2][laneWidth];
             for (int side = 0; side < 2; ++side)
             {
-                Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
-                JUCE_UNDENORMALISE (last);
-                damped[side] = last;
-                Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
-                JUCE_UNDENORMALISE (written);
-                taps[side][k] = written;
+                Lanes sum {};
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    Lanes tap;   // straight into a register, not through the array
+                    std::memcpy (&tap, run[side * numCombs + j] + k0, sizeof tap);
+                    sum += tap;
+                    taps[side][j] = tap;
+                }
+                std::memcpy (out[side] + k0, &sum, sizeof sum);
+                transpose (taps[side]);
             }
-        }
 
-        for (int side = 0; side < 2; ++side)
-        {
-            transpose (taps[side]);
-            for (int j = 0; j < numCombs; ++j)
-                std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
-        }
-    }
-
-    // The last few samples comb by comb, with the same arithmetic.
-    for (int k = whole; k < n; ++k)
-    {
-        const float d = damp[k];
-        for (int side = 0; side < 2; ++side)
-        {
-            float sum = 0.0f;
-            for (int j = 0; j < numCombs; ++j)
+            // Both sides in one pass, so that the two chains of dependent steps overlap.
+            for (int k = 0; k < laneWidth; ++k)
             {
-                float* tap = run[side * numCombs + j] + k;
-                sum += *tap;
-                float last = (*tap * (1.0f - d)) + (damped[side][j] * d);
-                JUCE_UNDENORMALISE (last);
-                damped[side][j] = last;
-                float written = input[k] + (last * roomFeedback[k]);
-                JUCE_UNDENORMALISE (written);
-                *tap = written;
+                const float d = damp[k0 + k];
+                for (int side = 0; side < 2; ++side)
+                {
+                    Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
+                    JUCE_UNDENORMALISE (last);
+                    damped[side] = last;
+                    Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
+                    JUCE_UNDENORMALISE (written);
+                    taps[side][k] = written;
+                }
             }
-            out[side][k] = sum;
+
+            for (int side = 0; side < 2; ++side)
+            {
+                transpose (taps[side]);
+                for (int j = 0; j < numCombs; ++j)
+                    std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
+            }
         }
-    }
-    std::memcpy (combDamped, damped, sizeof damped);
 
-    for (auto& line : combs)
-        line.index = advance (line, n);
-
-    // The all-passes in series, each over the whole piece, in at most two runs of its ring.
-    for (int side = 0; side < 2; ++side)
-    {
-        for (auto& line : allPasses[side])
+        // The last few samples comb by comb, with the same arithmetic.
+        for (int k = whole; k < n; ++k)
         {
-            float* x = out[side];
-            const int firstRun = std::min (n, line.size - line.index);
-            allPassRun (storage.data() + line.start + line.index, x, firstRun);
-            allPassRun (storage.data() + line.start, x + firstRun, n - firstRun);
-            line.index = advance (line, n);
+            const float d = damp[k];
+            for (int side = 0; side < 2; ++side)
+            {
+                float sum = 0.0f;
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    float* tap = run[side * numCombs + j] + k;
+                    sum += *tap;
+                    float last = (*tap * (1.0f - d)) + (damped[side][j] * d);
+                    JUCE_UNDENORMALISE (last);
+                    damped[side][j] = last;
+                    float written = input[k] + (last * roomFeedback[k]);
+                    JUCE_UNDENORMALISE (written);
+                    *tap = written;
+                }
+                out[side][k] = sum;
+            }
         }
-    }
+        std::memcpy (combDamped, damped, sizeof damped);
 
-    float dry[maxPiece], wet1[maxPiece], wet2[maxPiece];
-    nextValues (dryGain, dry, n);
-    nextValues (wetGain1, wet1, n);
-    nextValues (wetGain2, wet2, n);
-    for (int k = 0; k < n; ++k)
-    {
-        left[k] = out[0][k] * wet1[k] + out[1][k] * wet2[k] + left[k] * dry[k];
-        right[k] = out[1][k] * wet1[k] + out[0][k] * wet2[k] + right[k] * dry[k];
-    }
+        for (auto& line : combs)
+            line.index = advance (line, n);
+
+        // The all-passes in series, each over the whole piece, in at most two runs of its ring.
+        for (int side = 0; side < 2; ++side)
+        {
+            for (auto& line : allPasses[side])
+            {
+                float* x = out[side];
+                const int firstRun = std::min (n, line.size - line.index);
+                allPassRun (storage.data() + line.start + line.index, x, firstRun);
+                allPassRun (storage.data() + line.start, x + firstRun, n - firstRun);
+                line.index = advance (line, n);
+            }
+        }
+
+        float dry[maxPiece], wet1[maxPiece], wet2[maxPiece];
+        nextValues (dryGain, dry, n);
+        nextValues (wetGain1, wet1, n);
+        nextValues (wetGain2, wet2, n);
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] = out[0][k] * wet1[k] + out[1][k] * wet2[k] + left[k] * dry[k];
+            right[k] = out[1][k] * wet1[k] + out[0][k] * wet2[k] + right[k] * dry[k];
+        }
+    });
 }

@@ -65,90 +65,92 @@ void OctaveShifter::clear() noexcept
 
 // The tap positions of a piece take four or eight lanes per instruction where the processor has
 // AVX2; the arithmetic is the same in both versions.
-ROSTVERK_WIDE_LANES
 void OctaveShifter::process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n) noexcept
 {
-    if (lines[0].size() != (size_t) length || lines[1].size() != (size_t) length)
-        return;
-
-    const float* const in[2] = { inLeft, inRight };
-    float* const out[2] = { outLeft, outRight };
-    const float step = 1.0f / grainLength;
-
-    for (int done = 0; done < n; done += shifterPiece)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        const int count = std::min (shifterPiece, n - done);
+        if (lines[0].size() != (size_t) length || lines[1].size() != (size_t) length)
+            return;
 
-        // The taps stay more than two samples behind the write position and less than a line
-        // length minus a piece ahead of it, so a piece may be written before it is read.
-        for (int side = 0; side < 2; ++side)
-            for (int k = 0; k < count; ++k)
-                lines[side][(size_t) ((writePos + k) & (length - 1))] = in[side][done + k];
+        const float* const in[2] = { inLeft, inRight };
+        float* const out[2] = { outLeft, outRight };
+        const float step = 1.0f / grainLength;
 
-        // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
-        // windows add up to 1, and one sine serves both.
-        float phases[shifterPiece], firstWindow[shifterPiece];
-        if (windowTable.empty())
+        for (int done = 0; done < n; done += shifterPiece)
         {
-            for (int k = 0; k < count; ++k)
-            {
-                phase += step;
-                if (phase >= 1.0f)
-                    phase -= 1.0f;
-                phases[k] = phase;
-                firstWindow[k] = firstWindowAt (phase);
-            }
-        }
-        else
-        {
-            // On the grid the phase is a whole number of steps: they are counted instead of added.
-            const int steps = (int) windowTable.size();
-            int index = (int) (phase * grainLength);
-            for (int k = 0; k < count; ++k)
-            {
-                index = index + 1 < steps ? index + 1 : 0;
-                phases[k] = (float) index * step;
-                firstWindow[k] = windowTable[(size_t) index];
-            }
-            phase = phases[count - 1];
-        }
+            const int count = std::min (shifterPiece, n - done);
 
-        // Where each tap reads: the read position is kept in double; it lies less than a line
-        // behind the write position, so one wrap brings it into the line.
-        int indices[2][shifterPiece];
-        float fractions[2][shifterPiece];
-        for (int t = 0; t < 2; ++t)
-            for (int k = 0; k < count; ++k)
-            {
-                float h = phases[k] + tapOffsets[t];
-                if (h >= 1.0f)
-                    h -= 1.0f;
-                const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
-                double position = ((writePos + k) & (length - 1)) - distance;
-                if (position < 0.0)
-                    position += length;
-                indices[t][k] = (int) position;
-                fractions[t][k] = (float) (position - indices[t][k]);
-            }
+            // The taps stay more than two samples behind the write position and less than a line
+            // length minus a piece ahead of it, so a piece may be written before it is read.
+            for (int side = 0; side < 2; ++side)
+                for (int k = 0; k < count; ++k)
+                    lines[side][(size_t) ((writePos + k) & (length - 1))] = in[side][done + k];
 
-        for (int side = 0; side < 2; ++side)
-        {
-            const float* line = lines[side].data();
-            for (int k = 0; k < count; ++k)
+            // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
+            // windows add up to 1, and one sine serves both.
+            float phases[shifterPiece], firstWindow[shifterPiece];
+            if (windowTable.empty())
             {
-                float sum = 0.0f;
-                for (int t = 0; t < 2; ++t)
+                for (int k = 0; k < count; ++k)
                 {
-                    const int i = indices[t][k];
-                    const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
-                    sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
+                    phase += step;
+                    if (phase >= 1.0f)
+                        phase -= 1.0f;
+                    phases[k] = phase;
+                    firstWindow[k] = firstWindowAt (phase);
                 }
-                out[side][done + k] = sum;
             }
-        }
+            else
+            {
+                // On the grid the phase is a whole number of steps: they are counted instead of added.
+                const int steps = (int) windowTable.size();
+                int index = (int) (phase * grainLength);
+                for (int k = 0; k < count; ++k)
+                {
+                    index = index + 1 < steps ? index + 1 : 0;
+                    phases[k] = (float) index * step;
+                    firstWindow[k] = windowTable[(size_t) index];
+                }
+                phase = phases[count - 1];
+            }
 
-        writePos = (writePos + count) & (length - 1);
-    }
+            // Where each tap reads: the read position is kept in double; it lies less than a line
+            // behind the write position, so one wrap brings it into the line.
+            int indices[2][shifterPiece];
+            float fractions[2][shifterPiece];
+            for (int t = 0; t < 2; ++t)
+                for (int k = 0; k < count; ++k)
+                {
+                    float h = phases[k] + tapOffsets[t];
+                    if (h >= 1.0f)
+                        h -= 1.0f;
+                    const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
+                    double position = ((writePos + k) & (length - 1)) - distance;
+                    if (position < 0.0)
+                        position += length;
+                    indices[t][k] = (int) position;
+                    fractions[t][k] = (float) (position - indices[t][k]);
+                }
+
+            for (int side = 0; side < 2; ++side)
+            {
+                const float* line = lines[side].data();
+                for (int k = 0; k < count; ++k)
+                {
+                    float sum = 0.0f;
+                    for (int t = 0; t < 2; ++t)
+                    {
+                        const int i = indices[t][k];
+                        const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
+                        sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
+                    }
+                    out[side][done + k] = sum;
+                }
+            }
+
+            writePos = (writePos + count) & (length - 1);
+        }
+    });
 }
 
 void ShimmerReverb::prepare (double newSampleRate, int maxBlockSize)
@@ -181,55 +183,57 @@ void ShimmerReverb::reset() noexcept
 
 // The room's input and output mixes and the saturation take eight samples per instruction where
 // the processor has AVX2; the arithmetic is the same in both versions.
-ROSTVERK_WIDE_LANES
 void ShimmerReverb::process (float* left, float* right, int numSamples, float level, float size, float shimmer) noexcept
 {
-    RoomReverb::Parameters parameters;
-    parameters.roomSize = roomSizeBase + roomSizeRange * size;
-    parameters.damping = roomDamping;
-    parameters.wetLevel = 1.0f;
-    parameters.dryLevel = 0.0f;
-    parameters.width = 1.0f;
-    parameters.freezeMode = 0.0f;
-    room.setParameters (parameters);
-
-    if (wetLeft.empty())
-        return;
-
-    const int n = std::clamp (numSamples, 0, (int) wetLeft.size());
-
-    const float s = std::clamp (shimmer, 0.0f, 1.0f) * shimmerLevel;
-    for (int j = 0; j < n; ++j)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        wetLeft[(size_t) j] = left[j] * inputLevel + shimmerLeft[(size_t) j] * s;
-        wetRight[(size_t) j] = right[j] * inputLevel + shimmerRight[(size_t) j] * s;
-    }
+        RoomReverb::Parameters parameters;
+        parameters.roomSize = roomSizeBase + roomSizeRange * size;
+        parameters.damping = roomDamping;
+        parameters.wetLevel = 1.0f;
+        parameters.dryLevel = 0.0f;
+        parameters.width = 1.0f;
+        parameters.freezeMode = 0.0f;
+        room.setParameters (parameters);
 
-    room.process (wetLeft.data(), wetRight.data(), n);
+        if (wetLeft.empty())
+            return;
 
-    // The octave signal goes straight into the shimmer buffers, which the filters then turn
-    // into what re-enters the room; both sides' filters run in one pass.
-    shifter.process (wetLeft.data(), wetRight.data(), shimmerLeft.data(), shimmerRight.data(), n);
-    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
-    float* const octave[] = { shimmerLeft.data(), shimmerRight.data() };
-    for (int j = 0; j < n; ++j)
-        for (int c = 0; c < 2; ++c)
-            octave[c][j] = low[c].lowPass (high[c].highPass (octave[c][j]));
-    for (int c = 0; c < 2; ++c)
-    {
-        highPass[c] = high[c];
-        lowPass[c] = low[c];
-        // Saturated in a pass of its own, which runs many samples per instruction.
+        const int n = std::clamp (numSamples, 0, (int) wetLeft.size());
+
+        const float s = std::clamp (shimmer, 0.0f, 1.0f) * shimmerLevel;
         for (int j = 0; j < n; ++j)
-            octave[c][j] = softClip (octave[c][j]);
-    }
+        {
+            wetLeft[(size_t) j] = left[j] * inputLevel + shimmerLeft[(size_t) j] * s;
+            wetRight[(size_t) j] = right[j] * inputLevel + shimmerRight[(size_t) j] * s;
+        }
 
-    for (int j = 0; j < n; ++j)
-    {
-        left[j] += level * wetLeft[(size_t) j] * outputLevel;
-        right[j] += level * wetRight[(size_t) j] * outputLevel;
-    }
+        room.process (wetLeft.data(), wetRight.data(), n);
 
-    std::fill (shimmerLeft.begin() + n, shimmerLeft.end(), 0.0f);
-    std::fill (shimmerRight.begin() + n, shimmerRight.end(), 0.0f);
+        // The octave signal goes straight into the shimmer buffers, which the filters then turn
+        // into what re-enters the room; both sides' filters run in one pass.
+        shifter.process (wetLeft.data(), wetRight.data(), shimmerLeft.data(), shimmerRight.data(), n);
+        OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+        float* const octave[] = { shimmerLeft.data(), shimmerRight.data() };
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < 2; ++c)
+                octave[c][j] = low[c].lowPass (high[c].highPass (octave[c][j]));
+        for (int c = 0; c < 2; ++c)
+        {
+            highPass[c] = high[c];
+            lowPass[c] = low[c];
+            // Saturated in a pass of its own, which runs many samples per instruction.
+            for (int j = 0; j < n; ++j)
+                octave[c][j] = softClip (octave[c][j]);
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            left[j] += level * wetLeft[(size_t) j] * outputLevel;
+            right[j] += level * wetRight[(size_t) j] * outputLevel;
+        }
+
+        std::fill (shimmerLeft.begin() + n, shimmerLeft.end(), 0.0f);
+        std::fill (shimmerRight.begin() + n, shimmerRight.end(), 0.0f);
+    });
 }

@@ -48,102 +48,113 @@ void TempoEcho::prepare (double newSampleRate)
 
 // The mixes and saturation of a piece take eight samples per instruction where the processor has
 // AVX2; the arithmetic is the same in both versions.
-ROSTVERK_WIDE_LANES
 void TempoEcho::process (const float* monoIn, float* left, float* right, int numSamples,
                          float delaySeconds, float feedback, float tone, float wowDepth, float mix) noexcept
 {
-    const int length = (int) bufferLeft.size();
-    if (length <= guardSamples || numSamples <= 0)
-        return;
-
-    const float lowPassCoeff = OnePole::coefficientFor (lowPassBaseHz + lowPassByToneHz * tone * tone, sampleRate);
-    const float highPassCoeff = OnePole::coefficientFor (highPassBaseHz + highPassByToneHz * tone, sampleRate);
-    for (int c = 0; c < 2; ++c)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        lowPass[c].coeff = lowPassCoeff;
-        highPass[c].coeff = highPassCoeff;
-    }
+        const int length = (int) bufferLeft.size();
+        if (length <= guardSamples || numSamples <= 0)
+            return;
 
-    // Written so that a NaN lands on a limit: the echo time decides where the lines are read.
-    delayTime.setTargetValue (std::max (minDelaySeconds, std::min (maxDelaySeconds, delaySeconds)));
-
-    const float fb = std::clamp (feedback, 0.0f, maxFeedback);
-    const float wowStep = (float) (juce::MathConstants<double>::twoPi * wowHz / sampleRate);
-    const float fastDepth = wowDepth * wowFastSeconds;
-    const float slowDepth = wowDepth * wowSlowSeconds;
-
-    // Local copies of the running state stay in registers while the buffers are written.
-    OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
-    auto delay = delayTime;
-    float wow = wowPhase;
-    int32_t at = writePos;
-    float* const lineLeft = bufferLeft.data();
-    float* const lineRight = bufferRight.data();
-
-    // The wow moves the read position by at most this far, in seconds.
-    const double wowReach = (double) std::abs (fastDepth) + std::abs (slowDepth);
-
-    for (int done = 0; done < numSamples;)
-    {
-        // A piece is shorter than the shortest distance its taps can read behind the write
-        // position, so every tap of it reads what was written before it: the taps come first,
-        // then the feedback of the whole piece, stage by stage. While the echo time glides, the
-        // pieces are single samples.
-        const double reach = ((double) delay.getTargetValue() - wowReach) * sampleRate - readMargin;
-        const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (echoPiece, numSamples - done));
-
-        float tapsLeft[echoPiece], tapsRight[echoPiece];
-        for (int k = 0; k < count; ++k)
+        const float lowPassCoeff = OnePole::coefficientFor (lowPassBaseHz + lowPassByToneHz * tone * tone, sampleRate);
+        const float highPassCoeff = OnePole::coefficientFor (highPassBaseHz + highPassByToneHz * tone, sampleRate);
+        for (int c = 0; c < 2; ++c)
         {
-            wow += wowStep;
-            if (wow > juce::MathConstants<float>::twoPi)
-                wow -= juce::MathConstants<float>::twoPi;
-            const float wowSeconds = std::sin (wowFastRatio * wow) * fastDepth + std::sin (wow) * slowDepth;
-            const float d = delay.getNextValue();
-
-            const int writeAt = at + k < length ? at + k : at + k - length;
-            const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds) * sampleRate, length);
-            tapsLeft[k] = readRing (lineLeft, tap);
-            tapsRight[k] = readRing (lineRight, tap);
+            lowPass[c].coeff = lowPassCoeff;
+            highPass[c].coeff = highPassCoeff;
         }
 
-        float* const outLeft = left + done;
-        float* const outRight = right + done;
-        for (int k = 0; k < count; ++k)
+        // Written so that a NaN lands on a limit: the echo time decides where the lines are read.
+        delayTime.setTargetValue (std::max (minDelaySeconds, std::min (maxDelaySeconds, delaySeconds)));
+
+        const float fb = std::clamp (feedback, 0.0f, maxFeedback);
+        const float wowStep = (float) (juce::MathConstants<double>::twoPi * wowHz / sampleRate);
+        const float fastDepth = wowDepth * wowFastSeconds;
+        const float slowDepth = wowDepth * wowSlowSeconds;
+
+        // Local copies of the running state stay in registers while the buffers are written.
+        OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
+        auto delay = delayTime;
+        float wow = wowPhase;
+        int32_t at = writePos;
+        float* const lineLeft = bufferLeft.data();
+        float* const lineRight = bufferRight.data();
+
+        // The wow moves the read position by at most this far, in seconds.
+        const double wowReach = (double) std::abs (fastDepth) + std::abs (slowDepth);
+
+        for (int done = 0; done < numSamples;)
         {
-            outLeft[k] += tapsLeft[k] * mix;
-            outRight[k] += tapsRight[k] * mix;
+            // A piece is shorter than the shortest distance its taps can read behind the write
+            // position, so every tap of it reads what was written before it: the taps come first,
+            // then the feedback of the whole piece, stage by stage. While the echo time glides, the
+            // pieces are single samples.
+            const double reach = ((double) delay.getTargetValue() - wowReach) * sampleRate - readMargin;
+            const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (echoPiece, numSamples - done));
+
+            // The wow's phases first, then its sines, then the taps: each loop keeps its own values in
+            // registers across the calls of the sine.
+            float wowPhases[echoPiece], wowSeconds[echoPiece];
+            for (int k = 0; k < count; ++k)
+            {
+                wow += wowStep;
+                if (wow > juce::MathConstants<float>::twoPi)
+                    wow -= juce::MathConstants<float>::twoPi;
+                wowPhases[k] = wow;
+            }
+            for (int k = 0; k < count; ++k)
+                wowSeconds[k] = std::sin (wowFastRatio * wowPhases[k]) * fastDepth + std::sin (wowPhases[k]) * slowDepth;
+
+            float tapsLeft[echoPiece], tapsRight[echoPiece];
+            for (int k = 0; k < count; ++k)
+            {
+                const float d = delay.getNextValue();
+
+                const int writeAt = at + k < length ? at + k : at + k - length;
+                const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds[k]) * sampleRate, length);
+                tapsLeft[k] = readRing (lineLeft, tap);
+                tapsRight[k] = readRing (lineRight, tap);
+            }
+
+            float* const outLeft = left + done;
+            float* const outRight = right + done;
+            for (int k = 0; k < count; ++k)
+            {
+                outLeft[k] += tapsLeft[k] * mix;
+                outRight[k] += tapsRight[k] * mix;
+            }
+
+            // Each line's tap feeds the other line: the right tap through filters 0, the left through 1.
+            float fedLeft[echoPiece], fedRight[echoPiece];
+            for (int k = 0; k < count; ++k)
+            {
+                fedLeft[k] = low[0].lowPass (high[0].highPass (tapsRight[k]));
+                fedRight[k] = low[1].lowPass (high[1].highPass (tapsLeft[k]));
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                fedLeft[k] = softClip (fedLeft[k] * fb * saturationHeadroom) / saturationHeadroom + monoIn[done + k];
+                fedRight[k] = softClip (fedRight[k] * fb * saturationHeadroom) / saturationHeadroom;
+            }
+
+            for (int k = 0; k < count; ++k)
+            {
+                lineLeft[at] = fedLeft[k];
+                lineRight[at] = fedRight[k];
+                if (++at >= length)
+                    at = 0;
+            }
+            done += count;
         }
 
-        // Each line's tap feeds the other line: the right tap through filters 0, the left through 1.
-        float fedLeft[echoPiece], fedRight[echoPiece];
-        for (int k = 0; k < count; ++k)
+        for (int c = 0; c < 2; ++c)
         {
-            fedLeft[k] = low[0].lowPass (high[0].highPass (tapsRight[k]));
-            fedRight[k] = low[1].lowPass (high[1].highPass (tapsLeft[k]));
+            highPass[c] = high[c];
+            lowPass[c] = low[c];
         }
-        for (int k = 0; k < count; ++k)
-        {
-            fedLeft[k] = softClip (fedLeft[k] * fb * saturationHeadroom) / saturationHeadroom + monoIn[done + k];
-            fedRight[k] = softClip (fedRight[k] * fb * saturationHeadroom) / saturationHeadroom;
-        }
-
-        for (int k = 0; k < count; ++k)
-        {
-            lineLeft[at] = fedLeft[k];
-            lineRight[at] = fedRight[k];
-            if (++at >= length)
-                at = 0;
-        }
-        done += count;
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        highPass[c] = high[c];
-        lowPass[c] = low[c];
-    }
-    delayTime = delay;
-    wowPhase = wow;
-    writePos = at;
+        delayTime = delay;
+        wowPhase = wow;
+        writePos = at;
+    });
 }

@@ -55,14 +55,15 @@ namespace
         const float dt = hz / sampleRate;
         return dt > 0.0f ? std::min (dt, maxPhaseIncrement) : 0.0f;
     }
-    // The supersaw runs its twenty oscillators (four notes of five saws) side by side, eight at a
-    // time; each term is computed exactly as a single saw computes it, and the terms are summed
-    // per note in oscillator order, so the result is the same as one oscillator after another.
+    // The supersaw runs the saws of one or two banks side by side: one vector per saw of a note,
+    // whose lanes are the four notes of the left bank and then those of the right one. Each term
+    // is computed exactly as a single saw computes it and each note sums its saws in order, so the
+    // result is the same as one oscillator after another.
     using Lanes = float __attribute__ ((vector_size (32)));
-    constexpr int laneWidth = 8;
-    constexpr int supersawOscillators = carrierMaxNotes * carrierOscillatorsPerNote;
-    constexpr int laneGroups = (supersawOscillators + laneWidth - 1) / laneWidth;
     using LaneMask = int32_t __attribute__ ((vector_size (32)));
+    constexpr int laneWidth = 8;
+    constexpr int maxBanks = laneWidth / carrierMaxNotes;   // banks rendered side by side
+    constexpr int supersawPiece = 32;                         // samples whose note sums are kept at once
 
     inline __attribute__ ((always_inline)) bool anyLane (const LaneMask& mask) noexcept
     {
@@ -71,77 +72,90 @@ namespace
         return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
     }
 
-    inline __attribute__ ((always_inline)) void renderSupersaw (float (&phases)[carrierMaxNotes][carrierOscillatorsPerNote],
-                                                                 const float* freqs, const float* amps, int count, float detuneCents,
-                                                                 float* out, int n, float sampleRate) noexcept
+    /** The supersaw of numBanks banks (1 or 2), bank b playing freqs[b] into outs[b]. */
+    inline __attribute__ ((always_inline)) void renderSupersaw (CarrierBank* const* banks, const float* const* freqs, float* const* outs,
+                                                                 int numBanks, const float* amps, int count, float detuneCents,
+                                                                 int n, float sampleRate) noexcept
     {
         const float d = std::max (detuneCents, supersawMinDetuneCents) * supersawDetuneScale;
         float offsetRatios[carrierOscillatorsPerNote];
         for (int j = 0; j < carrierOscillatorsPerNote; ++j)
             offsetRatios[j] = std::exp2 (supersawOffsets[j] * d / centsPerOctave);
 
-        // Silent notes and the padding lanes get an increment of 0: they stand still and add nothing.
-        alignas (32) float p[laneGroups * laneWidth] {};
-        alignas (32) float dt[laneGroups * laneWidth] {};
+        // Silent notes and the unused lanes get an increment of 0: they stand still and add nothing.
+        alignas (32) float p[carrierOscillatorsPerNote][laneWidth] {};
+        alignas (32) float dt[carrierOscillatorsPerNote][laneWidth] {};
         float levels[carrierMaxNotes] {};
         bool sounding[carrierMaxNotes] {};
         for (int i = 0; i < carrierMaxNotes; ++i)
         {
             sounding[i] = i < count && amps[i] >= silentAmplitude;
-            const float base = sounding[i] ? phaseIncrement (freqs[i], sampleRate) : 0.0f;
             levels[i] = sounding[i] ? supersawLevel * amps[i] : 0.0f;
-            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-            {
-                const float detuned = base * offsetRatios[j];
-                dt[i * carrierOscillatorsPerNote + j] = detuned > 0.0f ? std::min (detuned, maxPhaseIncrement) : 0.0f;
-                p[i * carrierOscillatorsPerNote + j] = phases[i][j];
-            }
         }
+        for (int b = 0; b < numBanks; ++b)
+            for (int i = 0; i < carrierMaxNotes; ++i)
+            {
+                const float base = sounding[i] ? phaseIncrement (freqs[b][i], sampleRate) : 0.0f;
+                for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                {
+                    const float detuned = base * offsetRatios[j];
+                    dt[j][b * carrierMaxNotes + i] = detuned > 0.0f ? std::min (detuned, maxPhaseIncrement) : 0.0f;
+                    p[j][b * carrierMaxNotes + i] = banks[b]->phases[i][j];
+                }
+            }
 
-        Lanes phase[laneGroups], increment[laneGroups];
+        Lanes phase[carrierOscillatorsPerNote], increment[carrierOscillatorsPerNote];
         std::memcpy (phase, p, sizeof (phase));
         std::memcpy (increment, dt, sizeof (increment));
         const Lanes zero {}, one = zero + 1.0f, two = zero + 2.0f;
 
-        for (int k = 0; k < n; ++k)
+        for (int done = 0; done < n; done += supersawPiece)
         {
-            alignas (32) float terms[laneGroups * laneWidth];
-            for (int g = 0; g < laneGroups; ++g)
+            const int length = std::min (supersawPiece, n - done);
+            Lanes noteSums[supersawPiece];
+            for (int k = 0; k < length; ++k)
             {
-                const Lanes t = phase[g], dtg = increment[g];
-                // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
-                // Most samples no saw of the group is near its wrap, and the divisions are skipped.
-                Lanes blep = zero;
-                if (anyLane ((t < dtg) | (t > one - dtg)))
-                {
-                    const Lanes x1 = t / dtg;
-                    const Lanes x2 = (t - one) / dtg;
-                    const Lanes rising = two * x1 - x1 * x1 - one;
-                    const Lanes falling = x2 * x2 + two * x2 + one;
-                    blep = t < dtg ? rising : (t > one - dtg ? falling : zero);
-                }
-                const Lanes term = two * t - one - blep;
-                std::memcpy (terms + g * laneWidth, &term, sizeof (term));
-                const Lanes advanced = t + dtg;
-                phase[g] = advanced >= one ? advanced - one : advanced;
-            }
-            for (int i = 0; i < carrierMaxNotes; ++i)
-            {
-                if (! sounding[i])
-                    continue;
-                float sum = 0.0f;
+                Lanes sum = zero;
                 for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-                    sum += terms[i * carrierOscillatorsPerNote + j];
-                out[k] += levels[i] * sum;
+                {
+                    const Lanes t = phase[j], dtj = increment[j];
+                    // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
+                    // Most samples no saw of the vector is near its wrap, and the divisions are skipped.
+                    Lanes blep = zero;
+                    if (anyLane ((t < dtj) | (t > one - dtj)))
+                    {
+                        const Lanes x1 = t / dtj;
+                        const Lanes x2 = (t - one) / dtj;
+                        const Lanes rising = two * x1 - x1 * x1 - one;
+                        const Lanes falling = x2 * x2 + two * x2 + one;
+                        blep = t < dtj ? rising : (t > one - dtj ? falling : zero);
+                    }
+                    sum += two * t - one - blep;
+                    const Lanes advanced = t + dtj;
+                    phase[j] = advanced >= one ? advanced - one : advanced;
+                }
+                noteSums[k] = sum;
             }
+
+            // Each output takes its notes in order, as one note after another would add them.
+            for (int b = 0; b < numBanks; ++b)
+                for (int i = 0; i < carrierMaxNotes; ++i)
+                {
+                    if (! sounding[i])
+                        continue;
+                    float* const out = outs[b] + done;
+                    const int lane = b * carrierMaxNotes + i;
+                    for (int k = 0; k < length; ++k)
+                        out[k] += levels[i] * noteSums[k][lane];
+                }
         }
 
         std::memcpy (p, phase, sizeof (phase));
-        for (int i = 0; i < carrierMaxNotes; ++i)
-            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-                phases[i][j] = p[i * carrierOscillatorsPerNote + j];
+        for (int b = 0; b < numBanks; ++b)
+            for (int i = 0; i < carrierMaxNotes; ++i)
+                for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                    banks[b]->phases[i][j] = p[j][b * carrierMaxNotes + i];
     }
-
 }
 
 void initOscillatorPhases (float phases[carrierMaxNotes][carrierOscillatorsPerNote], float offset) noexcept
@@ -159,73 +173,96 @@ void CarrierBank::prepare (float phaseOffset, uint32_t noiseSeed) noexcept
 
 // Where the processor has AVX2 the supersaw takes its eight oscillators per instruction; the
 // arithmetic is the same in both versions (no fused multiply-add).
-ROSTVERK_WIDE_LANES
 void CarrierBank::render (int source, const float* freqs, const float* amps, int count, float detuneCents,
                           float* out, int n, float sampleRate) noexcept
 {
-    count = std::clamp (count, 0, carrierMaxNotes);
-
-    if (source == CarrierSource::noise)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        float sum = 0.0f;
-        for (int i = 0; i < count; ++i)
-            sum += amps[i];
-        const float level = noiseLevel * std::sqrt (std::max (sum, 0.0f));
-        for (int k = 0; k < n; ++k)
-            out[k] += level * bipolarNoise (noiseState);
-        return;
-    }
+        count = std::clamp (count, 0, carrierMaxNotes);
 
-    if (source == CarrierSource::supersaw)
-    {
-        renderSupersaw (phases, freqs, amps, count, detuneCents, out, n, sampleRate);
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        const float a = amps[i];
-        if (! (a >= silentAmplitude))
-            continue;
-
-        const float dt = phaseIncrement (freqs[i], sampleRate);
-        // A local copy of the phase: the output could alias the phases, which would keep it in memory.
-        float t = phases[i][0];
-
-        switch (source)
+        if (source == CarrierSource::noise)
         {
-            case CarrierSource::square:
-                for (int k = 0; k < n; ++k)
-                {
-                    float q = t + 0.5f;
-                    if (q >= 1.0f)
-                        q -= 1.0f;
-                    const float v = t < 0.5f ? 1.0f : -1.0f;
-                    out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
-                    advance (t, dt);
-                }
-                break;
-
-            case CarrierSource::pulse:
-                for (int k = 0; k < n; ++k)
-                {
-                    float q = t + (1.0f - pulseWidth);
-                    if (q >= 1.0f)
-                        q -= 1.0f;
-                    const float v = t < pulseWidth ? 1.0f : pulseLow;
-                    out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
-                    advance (t, dt);
-                }
-                break;
-
-            default:
-                for (int k = 0; k < n; ++k)
-                {
-                    out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
-                    advance (t, dt);
-                }
-                break;
+            float sum = 0.0f;
+            for (int i = 0; i < count; ++i)
+                sum += amps[i];
+            const float level = noiseLevel * std::sqrt (std::max (sum, 0.0f));
+            for (int k = 0; k < n; ++k)
+                out[k] += level * bipolarNoise (noiseState);
+            return;
         }
-        phases[i][0] = t;
+
+        if (source == CarrierSource::supersaw)
+        {
+            CarrierBank* const bank = this;
+            renderSupersaw (&bank, &freqs, &out, 1, amps, count, detuneCents, n, sampleRate);
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float a = amps[i];
+            if (! (a >= silentAmplitude))
+                continue;
+
+            const float dt = phaseIncrement (freqs[i], sampleRate);
+            // A local copy of the phase: the output could alias the phases, which would keep it in memory.
+            float t = phases[i][0];
+
+            switch (source)
+            {
+                case CarrierSource::square:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        float q = t + 0.5f;
+                        if (q >= 1.0f)
+                            q -= 1.0f;
+                        const float v = t < 0.5f ? 1.0f : -1.0f;
+                        out[k] += squareLevel * a * (v + polyBlep (t, dt) - polyBlep (q, dt));
+                        advance (t, dt);
+                    }
+                    break;
+
+                case CarrierSource::pulse:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        float q = t + (1.0f - pulseWidth);
+                        if (q >= 1.0f)
+                            q -= 1.0f;
+                        const float v = t < pulseWidth ? 1.0f : pulseLow;
+                        out[k] += pulseLevel * a * (v + pulseBlepScale * (polyBlep (t, dt) - polyBlep (q, dt)));
+                        advance (t, dt);
+                    }
+                    break;
+
+                default:
+                    for (int k = 0; k < n; ++k)
+                    {
+                        out[k] += a * (2.0f * t - 1.0f - polyBlep (t, dt));
+                        advance (t, dt);
+                    }
+                    break;
+            }
+            phases[i][0] = t;
+        }
+    });
+}
+
+void CarrierBank::renderPair (CarrierBank& left, CarrierBank& right, int source, const float* freqsL, const float* freqsR,
+                              const float* amps, int count, float detuneCents, float* outL, float* outR, int n,
+                              float sampleRate) noexcept
+{
+    if (source != CarrierSource::supersaw)
+    {
+        left.render (source, freqsL, amps, count, detuneCents, outL, n, sampleRate);
+        right.render (source, freqsR, amps, count, detuneCents, outR, n, sampleRate);
+        return;
     }
+
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
+    {
+        CarrierBank* const banks[] = { &left, &right };
+        const float* const freqs[] = { freqsL, freqsR };
+        float* const outs[] = { outL, outR };
+        renderSupersaw (banks, freqs, outs, maxBanks, amps, std::clamp (count, 0, carrierMaxNotes), detuneCents, n, sampleRate);
+    });
 }

@@ -36,6 +36,12 @@ public:
     void render (int source, const float* freqs, const float* amps, int count, float detuneCents,
                  float* out, int n, float sampleRate) noexcept;
 
+    /** The left bank's render of freqsL into outL and the right bank's of freqsR into outR, with
+        the same results; the supersaws of both banks run side by side. */
+    static void renderPair (CarrierBank& left, CarrierBank& right, int source, const float* freqsL, const float* freqsR,
+                            const float* amps, int count, float detuneCents, float* outL, float* outR, int n,
+                            float sampleRate) noexcept;
+
     float phases[carrierMaxNotes][carrierOscillatorsPerNote] {};
     uint32_t noiseState = 12345;
 };

@@ -32,7 +32,6 @@ namespace
     using Lanes = float __attribute__ ((vector_size (32)));
     using LaneBits = int32_t __attribute__ ((vector_size (32)));
     constexpr int32_t signBit = INT32_MIN;
-    constexpr int maxGroups = vocoderMaxBands / lanes;
 
     /** Eight bands of one of the band arrays, which are aligned for whole vectors. */
     inline __attribute__ ((always_inline)) const Lanes& lanesOf (const float* bands) noexcept
@@ -50,104 +49,139 @@ namespace
         std::memcpy (to, &v, sizeof (float) * (size_t) count);
     }
 
-    /** One group of eight bands: filters, envelope followers and gates, read into vectors. */
-    struct GroupState
+    /** The lanes of two vectors that are equal bit for bit. */
+    inline __attribute__ ((always_inline)) bool sameBits (const Lanes& a, const Lanes& b) noexcept
     {
-        Lanes analysis1, analysis2, left1, left2, right1, right2, envelope, gate, gateTarget, weight;
-    };
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
 
-    // Every band over one piece of at most 32 samples, sample after sample, with the groups of
-    // eight bands side by side so that their chains of dependent steps overlap. The bands' own
-    // arithmetic follows the band-by-band description exactly; only the order of summing bands
-    // differs: per sample the groups add into eight lanes in group order, then the lanes in order.
-    template <bool freeze>
-    inline __attribute__ ((always_inline)) void processBands (ChannelVocoder& v, const float* modulator, const float* carrierL,
-                                                              const float* carrierR, float* outL, float* outR, int n,
-                                                              const Coefficients& co, const float* gates) noexcept
+    /** One group of eight bands over a piece, its filters, envelope followers and gates in
+        registers, adding each sample's eight band outputs into that sample's lanes (the first
+        group starting them from 0). A settled gate is one that its smoothing step no longer
+        moves: it is held as it is instead of being stepped to the same value. */
+    template <bool freeze, bool firstGroup, bool gateSettled>
+    inline __attribute__ ((always_inline)) void processGroup (ChannelVocoder& v, int base, const float* modulator, const float* carrierL,
+                                                              const float* carrierR, Lanes* accL, Lanes* accR, int n,
+                                                              const Coefficients& co, const Lanes& gateTarget, const Lanes& weight) noexcept
     {
-        const int groups = (v.numBands + lanes - 1) / lanes;
         const Lanes attack = Lanes {} + co.attack, release = Lanes {} + co.release;
-        GroupState state[maxGroups];
-        for (int g = 0; g < groups; ++g)
-        {
-            const int base = g * lanes;
-            auto& s = state[g];
-            s.analysis1 = lanesOf (v.analysis.s1 + base);
-            s.analysis2 = lanesOf (v.analysis.s2 + base);
-            s.left1 = lanesOf (v.carrierBandsL.s1 + base);
-            s.left2 = lanesOf (v.carrierBandsL.s2 + base);
-            s.right1 = lanesOf (v.carrierBandsR.s1 + base);
-            s.right2 = lanesOf (v.carrierBandsR.s2 + base);
-            load (s.envelope, v.envelopes + base);
-            load (s.gate, v.gateLevels + base);
-            for (int j = 0; j < lanes; ++j)
-            {
-                const int i = base + j;
-                s.gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
-                // Lanes beyond the band count run along but add nothing and are not stored.
-                s.weight[j] = i < v.numBands ? v.gain : 0.0f;
-            }
-        }
+        Lanes analysis1 = lanesOf (v.analysis.s1 + base);
+        Lanes analysis2 = lanesOf (v.analysis.s2 + base);
+        Lanes left1 = lanesOf (v.carrierBandsL.s1 + base);
+        Lanes left2 = lanesOf (v.carrierBandsL.s2 + base);
+        Lanes right1 = lanesOf (v.carrierBandsR.s1 + base);
+        Lanes right2 = lanesOf (v.carrierBandsR.s2 + base);
+        Lanes envelope, gate;
+        load (envelope, v.envelopes + base);
+        load (gate, v.gateLevels + base);
 
         for (int k = 0; k < n; ++k)
         {
             const float x = modulator[k];
             const float cl = carrierL[k];
             const float cr = carrierR[k];
-            Lanes accL {}, accR {};
 
-            for (int g = 0; g < groups; ++g)
+            // b2 is exactly -b0, so b0 * x + s1 is s1 - b2 * x: one product serves both.
+            if constexpr (! freeze)
             {
-                const int base = g * lanes;
-                auto& s = state[g];
-                if constexpr (! freeze)
-                {
-                    const Lanes y = lanesOf (v.analysis.b0 + base) * x + s.analysis1;
-                    s.analysis1 = s.analysis2 - lanesOf (v.analysis.a1 + base) * y;
-                    s.analysis2 = lanesOf (v.analysis.b2 + base) * x - lanesOf (v.analysis.a2 + base) * y;
-                    const Lanes a = (Lanes) ((LaneBits) y & ~signBit);
-                    s.envelope = a + (s.envelope - a) * (a > s.envelope ? attack : release);
-                }
-
-                s.gate += co.gateStep * (s.gateTarget - s.gate);
-                const Lanes level = s.gate * s.envelope * s.weight;
-
-                const Lanes yl = lanesOf (v.carrierBandsL.b0 + base) * cl + s.left1;
-                s.left1 = s.left2 - lanesOf (v.carrierBandsL.a1 + base) * yl;
-                s.left2 = lanesOf (v.carrierBandsL.b2 + base) * cl - lanesOf (v.carrierBandsL.a2 + base) * yl;
-
-                const Lanes yr = lanesOf (v.carrierBandsR.b0 + base) * cr + s.right1;
-                s.right1 = s.right2 - lanesOf (v.carrierBandsR.a1 + base) * yr;
-                s.right2 = lanesOf (v.carrierBandsR.b2 + base) * cr - lanesOf (v.carrierBandsR.a2 + base) * yr;
-
-                accL += level * yl;
-                accR += level * yr;
+                const Lanes fed = lanesOf (v.analysis.b2 + base) * x;
+                const Lanes y = analysis1 - fed;
+                analysis1 = analysis2 - lanesOf (v.analysis.a1 + base) * y;
+                analysis2 = fed - lanesOf (v.analysis.a2 + base) * y;
+                const Lanes a = (Lanes) ((LaneBits) y & ~signBit);
+                envelope = a + (envelope - a) * (a > envelope ? attack : release);
             }
 
+            if constexpr (! gateSettled)
+                gate += co.gateStep * (gateTarget - gate);
+            const Lanes level = gate * envelope * weight;
+
+            const Lanes fedL = lanesOf (v.carrierBandsL.b2 + base) * cl;
+            const Lanes yl = left1 - fedL;
+            left1 = left2 - lanesOf (v.carrierBandsL.a1 + base) * yl;
+            left2 = fedL - lanesOf (v.carrierBandsL.a2 + base) * yl;
+
+            const Lanes fedR = lanesOf (v.carrierBandsR.b2 + base) * cr;
+            const Lanes yr = right1 - fedR;
+            right1 = right2 - lanesOf (v.carrierBandsR.a1 + base) * yr;
+            right2 = fedR - lanesOf (v.carrierBandsR.a2 + base) * yr;
+
+            if constexpr (firstGroup)
+            {
+                accL[k] = Lanes {} + level * yl;
+                accR[k] = Lanes {} + level * yr;
+            }
+            else
+            {
+                accL[k] += level * yl;
+                accR[k] += level * yr;
+            }
+        }
+
+        const int used = std::min (lanes, v.numBands - base);
+        store (v.analysis.s1 + base, analysis1, used);
+        store (v.analysis.s2 + base, analysis2, used);
+        store (v.carrierBandsL.s1 + base, left1, used);
+        store (v.carrierBandsL.s2 + base, left2, used);
+        store (v.carrierBandsR.s1 + base, right1, used);
+        store (v.carrierBandsR.s2 + base, right2, used);
+        store (v.envelopes + base, envelope, used);
+        store (v.gateLevels + base, gate, used);
+    }
+
+    template <bool freeze, bool firstGroup>
+    inline __attribute__ ((always_inline)) void processGroup (ChannelVocoder& v, int base, const float* modulator, const float* carrierL,
+                                                              const float* carrierR, Lanes* accL, Lanes* accR, int n,
+                                                              const Coefficients& co, const float* gates) noexcept
+    {
+        Lanes gate, gateTarget, weight;
+        load (gate, v.gateLevels + base);
+        for (int j = 0; j < lanes; ++j)
+        {
+            const int i = base + j;
+            gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
+            // Lanes beyond the band count run along but add nothing and are not stored.
+            weight[j] = i < v.numBands ? v.gain : 0.0f;
+        }
+
+        if (sameBits (gate + co.gateStep * (gateTarget - gate), gate))
+            processGroup<freeze, firstGroup, true> (v, base, modulator, carrierL, carrierR, accL, accR, n, co, gateTarget, weight);
+        else
+            processGroup<freeze, firstGroup, false> (v, base, modulator, carrierL, carrierR, accL, accR, n, co, gateTarget, weight);
+    }
+
+    // Every band over one piece of at most 32 samples, a group of eight bands at a time. The
+    // bands' own arithmetic follows the band-by-band description exactly; only the order of
+    // summing bands differs: per sample the groups add into eight lanes in group order, then the
+    // lanes are summed in order.
+    template <bool freeze>
+    inline __attribute__ ((always_inline)) void processBands (ChannelVocoder& v, const float* modulator, const float* carrierL,
+                                                              const float* carrierR, float* outL, float* outR, int n,
+                                                              const Coefficients& co, const float* gates) noexcept
+    {
+        const int groups = (v.numBands + lanes - 1) / lanes;
+        Lanes accL[pieceLength], accR[pieceLength];
+        if (groups == 0)
+        {
+            std::fill (accL, accL + n, Lanes {});
+            std::fill (accR, accR + n, Lanes {});
+        }
+        else
+            processGroup<freeze, true> (v, 0, modulator, carrierL, carrierR, accL, accR, n, co, gates);
+        for (int g = 1; g < groups; ++g)
+            processGroup<freeze, false> (v, g * lanes, modulator, carrierL, carrierR, accL, accR, n, co, gates);
+
+        for (int k = 0; k < n; ++k)
+        {
             float sumL = 0.0f;
             float sumR = 0.0f;
             for (int j = 0; j < lanes; ++j)
             {
-                sumL += accL[j];
-                sumR += accR[j];
+                sumL += accL[k][j];
+                sumR += accR[k][j];
             }
             outL[k] += sumL;
             outR[k] += sumR;
-        }
-
-        for (int g = 0; g < groups; ++g)
-        {
-            const int base = g * lanes;
-            const int used = std::min (lanes, v.numBands - base);
-            const auto& s = state[g];
-            store (v.analysis.s1 + base, s.analysis1, used);
-            store (v.analysis.s2 + base, s.analysis2, used);
-            store (v.carrierBandsL.s1 + base, s.left1, used);
-            store (v.carrierBandsL.s2 + base, s.left2, used);
-            store (v.carrierBandsR.s1 + base, s.right1, used);
-            store (v.carrierBandsR.s2 + base, s.right2, used);
-            store (v.envelopes + base, s.envelope, used);
-            store (v.gateLevels + base, s.gate, used);
         }
     }
 }
@@ -200,32 +234,47 @@ void ChannelVocoder::setup (int bands, float newFormantRatio, float newSharp) no
         gain = gainScale / std::sqrt ((float) n) * (1.0f + sharpGainScale * sharp);
     }
 
-    for (int i = 0; i < n; ++i)
+    // As makeBandPass band by band, with the angles and the divisions taken eight bands at a time.
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        BandPass f;
-        makeBandPass (f, centres[i] * formantRatio, bandQ, sampleRate);
-        carrierBandsL.setCoefficients (i, f);
-        carrierBandsR.setCoefficients (i, f);
-    }
+        alignas (32) float angles[vocoderMaxBands], sines[vocoderMaxBands], cosines[vocoderMaxBands];
+        for (int i = 0; i < n; ++i)
+            angles[i] = bandPassAngle (centres[i] * formantRatio, sampleRate);
+        for (int i = 0; i < n; ++i)
+        {
+            sines[i] = std::sin (angles[i]);
+            cosines[i] = std::cos (angles[i]);
+        }
+        const float q = bandPassQ (bandQ);
+        auto& to = carrierBandsL;
+        for (int i = 0; i < n; ++i)
+            bandPassCoefficients (sines[i], cosines[i], q, to.b0[i], to.b2[i], to.a1[i], to.a2[i]);
+        std::copy (to.b0, to.b0 + n, carrierBandsR.b0);
+        std::copy (to.b2, to.b2 + n, carrierBandsR.b2);
+        std::copy (to.a1, to.a1 + n, carrierBandsR.a1);
+        std::copy (to.a2, to.a2 + n, carrierBandsR.a2);
+    });
 }
 
 // The band lanes are independent: a processor with AVX2 takes eight bands per instruction, others
 // four. The arithmetic of each band is the same in both versions (no fused multiply-add), so the
 // output does not depend on the machine.
-ROSTVERK_WIDE_LANES
 void ChannelVocoder::process (const float* modulator, const float* carrierL, const float* carrierR, float* outL, float* outR,
                               int n, float attackMs, float releaseMs, const float* gates, bool freeze) noexcept
 {
-    const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * secondsPerMs * sampleRate)),
-                            std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * secondsPerMs * sampleRate)),
-                            1.0f - std::exp (-1.0f / (gateSmoothingSeconds * sampleRate)) };
-
-    for (int pos = 0; pos < n; pos += pieceLength)
+    wideLanes::run ([&]() noexcept ROSTVERK_LANES_BODY
     {
-        const int len = std::min (pieceLength, n - pos);
-        if (freeze)
-            processBands<true> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
-        else
-            processBands<false> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
-    }
+        const Coefficients co { std::exp (-1.0f / (std::max (attackMs, minAttackMs) * secondsPerMs * sampleRate)),
+                                std::exp (-1.0f / (std::max (releaseMs, minReleaseMs) * secondsPerMs * sampleRate)),
+                                1.0f - std::exp (-1.0f / (gateSmoothingSeconds * sampleRate)) };
+
+        for (int pos = 0; pos < n; pos += pieceLength)
+        {
+            const int len = std::min (pieceLength, n - pos);
+            if (freeze)
+                processBands<true> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
+            else
+                processBands<false> (*this, modulator + pos, carrierL + pos, carrierR + pos, outL + pos, outR + pos, len, co, gates);
+        }
+    });
 }

@@ -448,17 +448,20 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
                          envelope };
 
     float excitation[2][voiceMaxChunk] {};
+    if (current.voicing > minVoicing)
+    {
+        if (mono)
+            carriers[0].render (settings.carrierSource, freqsL, amps, count, settings.detuneCents, excitation[0], n, sampleRate);
+        else
+            CarrierBank::renderPair (carriers[0], carriers[1], settings.carrierSource, freqsL, freqsR, amps, count,
+                                     settings.detuneCents, excitation[0], excitation[1], n, sampleRate);
+    }
+
+    // The left channel draws the first n noise values, the right channel the next n.
     float noise[2][voiceMaxChunk];
     for (int ch = 0; ch < channels; ++ch)
-    {
-        if (current.voicing > minVoicing)
-            carriers[ch].render (settings.carrierSource, ch == 0 ? freqsL : freqsR, amps, count, settings.detuneCents,
-                                 excitation[ch], n, sampleRate);
-
-        // The left channel draws the first n noise values, the right channel the next n.
         for (int i = 0; i < n; ++i)
             noise[ch][i] = bipolarNoise (noiseState);
-    }
 
     float* const outs[2] = { outL, outR };
     if (mono)

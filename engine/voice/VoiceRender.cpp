@@ -102,8 +102,8 @@ void VoiceEngine::render (float* left, float* right, const float* input, int sta
                                                     : voices[0].active || voices[1].active);
         if (carriersPlay)
         {
-            vocoderCarriers[0].render (params.source, freqsL, amps, count, params.spread, carrierL, n, rate);
-            vocoderCarriers[1].render (params.source, freqsR, amps, count, params.spread, carrierR, n, rate);
+            CarrierBank::renderPair (vocoderCarriers[0], vocoderCarriers[1], params.source, freqsL, freqsR, amps, count,
+                                     params.spread, carrierL, carrierR, n, rate);
             for (int k = 0; k < n; ++k)
             {
                 const float w = carrierNoiseLevel * bipolarNoise (carrierNoiseState);

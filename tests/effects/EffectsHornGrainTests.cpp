@@ -302,3 +302,29 @@ TEST (GrainCloud, AGrainReadingJustBelowPositionZeroTakesTheBuffersLastSample)
     EXPECT_FLOAT_EQ (left, expected);
     EXPECT_FLOAT_EQ (right, expected);
 }
+
+// The grains read the recording in pieces of a block, so a block must sound the same however it
+// is cut: octave-up grains overtake the write position and must still hear what was there before.
+TEST (GrainCloud, SoundsTheSameWhateverTheBlockSize)
+{
+    constexpr size_t length = 240000;   // five seconds: many octave-up grains catch up with the writing
+    const auto inputLeft = fx::noise (0.5f, length), inputRight = fx::noise (0.5f, length, 4321);
+
+    const auto cloudIn = [&] (int blockSize)
+    {
+        GrainCloud cloud;
+        cloud.prepare (rate);
+        std::vector<float> out = inputLeft, right = inputRight;
+        for (size_t i = 0; i < length; i += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, length - i);
+            cloud.process (&out[i], &right[i], n, 1.0f);
+        }
+        out.insert (out.end(), right.begin(), right.end());
+        return out;
+    };
+
+    const auto sampleBySample = cloudIn (1);
+    for (const int blockSize : { 37, 256, 257, 1000, 8192 })
+        EXPECT_TRUE (cloudIn (blockSize) == sampleBySample) << "blocks of " << blockSize;
+}

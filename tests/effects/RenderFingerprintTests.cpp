@@ -2,6 +2,7 @@
 
 #include "tests/ProcessorHarness.h"
 #include "bank/FactoryBank.h"
+#include "platform/WideLanes.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -13,7 +14,8 @@
 // odd rates and block sizes, and random automation, each rendered through the real processor and
 // reduced to a 64-bit fingerprint of its samples. Work on the speed of the engine must leave all
 // of them as they are. A deliberate change of the sound updates the tables: a failing case prints
-// the fingerprint it heard.
+// the fingerprint it heard. Every case runs twice: with the wide-lane versions that the processor
+// allows and with the plain ones, which must give the same bits.
 
 namespace
 {
@@ -110,6 +112,38 @@ namespace
         return text;
     }
 
+    /** Which versions of the wide-lane functions a case runs through. */
+    enum class Lanes
+    {
+        asChosen,   // the wide ones where the processor has AVX2
+        plain
+    };
+
+    const auto bothLanes = ::testing::Values (Lanes::asChosen, Lanes::plain);
+
+    std::string laneSuffix (Lanes lanes)
+    {
+        return lanes == Lanes::plain ? "OnPlainLanes" : "";
+    }
+
+    /** Runs the plain versions while it lives, when asked to. */
+    class LaneChoice
+    {
+    public:
+        explicit LaneChoice (Lanes lanes)
+        {
+            wideLanes::usePlainOnly (lanes == Lanes::plain);
+            if (lanes == Lanes::plain)
+            {
+                EXPECT_FALSE (wideLanes::wideInUse());
+            }
+        }
+
+        ~LaneChoice() { wideLanes::usePlainOnly (false); }
+        LaneChoice (const LaneChoice&) = delete;
+        LaneChoice& operator= (const LaneChoice&) = delete;
+    };
+
     constexpr double soundSeconds = 1.5;
 
     // Each factory sound for 1.5 s at 48 kHz in blocks of 128, host playing at 120 BPM.
@@ -169,12 +203,13 @@ namespace
     };
 }
 
-class FactorySoundFingerprint : public ::testing::TestWithParam<int> {};
+class FactorySoundFingerprint : public ::testing::TestWithParam<std::tuple<int, Lanes>> {};
 
 TEST_P (FactorySoundFingerprint, IsUnchanged)
 {
-    const int index = GetParam();
+    const auto [index, lanes] = GetParam();
     ASSERT_LT ((size_t) index, std::size (factorySoundPrints));
+    const LaneChoice choice (lanes);
     ProcessorHarness h (48000.0, 128);
     h.processor->selectPreset (index);
     h.playHead.info.setIsPlaying (true);
@@ -182,8 +217,12 @@ TEST_P (FactorySoundFingerprint, IsUnchanged)
     EXPECT_EQ (heard, factorySoundPrints[(size_t) index]) << "sound " << index << " now " << hex (heard);
 }
 
-INSTANTIATE_TEST_SUITE_P (FactorySounds, FactorySoundFingerprint, ::testing::Range (0, (int) getFactoryBank().size()),
-                          [] (const ::testing::TestParamInfo<int>& sound) { return "Sound" + std::to_string (sound.param); });
+INSTANTIATE_TEST_SUITE_P (FactorySounds, FactorySoundFingerprint,
+                          ::testing::Combine (::testing::Range (0, (int) getFactoryBank().size()), bothLanes),
+                          [] (const ::testing::TestParamInfo<std::tuple<int, Lanes>>& c)
+                          {
+                              return "Sound" + std::to_string (std::get<0> (c.param)) + laneSuffix (std::get<1> (c.param));
+                          });
 
 namespace
 {
@@ -232,11 +271,12 @@ namespace
     };
 }
 
-class SettingFingerprint : public ::testing::TestWithParam<SettingCase> {};
+class SettingFingerprint : public ::testing::TestWithParam<std::tuple<SettingCase, Lanes>> {};
 
 TEST_P (SettingFingerprint, IsUnchanged)
 {
-    const auto& c = GetParam();
+    const auto& [c, lanes] = GetParam();
+    const LaneChoice choice (lanes);
     ProcessorHarness h (c.sampleRate, c.blockSize);
     for (const auto& [index, value] : c.parameters)
         h.setParameter (index, value);
@@ -245,14 +285,20 @@ TEST_P (SettingFingerprint, IsUnchanged)
     EXPECT_EQ (heard, c.expected) << c.name << " now " << hex (heard);
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, SettingFingerprint, ::testing::ValuesIn (settingCases),
-                          [] (const ::testing::TestParamInfo<SettingCase>& c) { return std::string (c.param.name); });
+INSTANTIATE_TEST_SUITE_P (Settings, SettingFingerprint, ::testing::Combine (::testing::ValuesIn (settingCases), bothLanes),
+                          [] (const ::testing::TestParamInfo<std::tuple<SettingCase, Lanes>>& c)
+                          {
+                              return std::get<0> (c.param).name + laneSuffix (std::get<1> (c.param));
+                          });
 
 // Every parameter thrown about at random every few blocks, with the sung input: the room's
 // smoothed size, the echo's glide, the horn's mode changes and the vocoder's layouts all move.
-TEST (RandomAutomationFingerprint, IsUnchanged)
+class RandomAutomationFingerprint : public ::testing::TestWithParam<Lanes> {};
+
+TEST_P (RandomAutomationFingerprint, IsUnchanged)
 {
     constexpr uint64_t expected = 0x844ffa884e9477c8ull;
+    const LaneChoice choice (GetParam());
     ProcessorHarness h (24000.0, 200);
     h.playHead.info.setIsPlaying (true);
     juce::Random random (77031);
@@ -267,3 +313,6 @@ TEST (RandomAutomationFingerprint, IsUnchanged)
     });
     EXPECT_EQ (heard, expected) << "now " << hex (heard);
 }
+
+INSTANTIATE_TEST_SUITE_P (RandomAutomation, RandomAutomationFingerprint, bothLanes,
+                          [] (const ::testing::TestParamInfo<Lanes>& c) { return "Render" + laneSuffix (c.param); });
