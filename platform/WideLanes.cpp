@@ -17,16 +17,18 @@ namespace wideLanes
             return false;
 #endif
         }
+
+        // Asked once when the library loads, so that no audio thread ever waits on a first-use guard.
+        const bool avx2Available = processorHasAvx2();
     }
 
     bool wideInUse() noexcept
     {
-        static const bool available = processorHasAvx2();
-        return available && ! plainOnlyAsked.load();
+        return avx2Available && ! plainOnlyAsked.load (std::memory_order_relaxed);
     }
 
     void usePlainOnly (bool plainOnly) noexcept
     {
-        plainOnlyAsked.store (plainOnly);
+        plainOnlyAsked.store (plainOnly, std::memory_order_relaxed);
     }
 }
