@@ -66,6 +66,24 @@ namespace
         { "full chain", everyEffectOn },
     };
 
+    /** Times a stereo process of one block, fed the same noise on both sides at every iteration. */
+    template <typename Process>
+    void timeOnNoise (benchmark::State& state, uint32_t seed, Process&& process)
+    {
+        std::vector<float> input ((size_t) block), left ((size_t) block), right ((size_t) block);
+        for (auto& s : input)
+            s = 0.5f * bipolarNoise (seed);
+
+        for (auto _ : state)
+        {
+            std::copy (input.begin(), input.end(), left.begin());
+            std::copy (input.begin(), input.end(), right.begin());
+            process (left.data(), right.data());
+            benchmark::ClobberMemory();
+        }
+        state.counters["realtime"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
     void effectChain (benchmark::State& state)
     {
         const auto& setting = chainSettings[state.range (0)];
@@ -74,21 +92,9 @@ namespace
         ParamSnapshot p = everyEffectOff();
         setting.apply (p);
 
-        std::vector<float> input ((size_t) block), left ((size_t) block), right ((size_t) block);
-        uint32_t seed = 12345;
-        for (auto& s : input)
-            s = 0.5f * bipolarNoise (seed);
-
-        for (auto _ : state)
-        {
-            std::copy (input.begin(), input.end(), left.begin());
-            std::copy (input.begin(), input.end(), right.begin());
-            benchmark::DoNotOptimize (engine->processEffects (left.data(), right.data(), block, p, 120.0));
-            benchmark::ClobberMemory();
-        }
-
+        timeOnNoise (state, 12345, [&] (float* left, float* right)
+                     { benchmark::DoNotOptimize (engine->processEffects (left, right, block, p, 120.0)); });
         state.SetLabel (setting.name);
-        state.counters["realtime"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
     }
 
     BENCHMARK (effectChain)->DenseRange (0, (int) std::size (chainSettings) - 1);
@@ -144,25 +150,7 @@ namespace
 
 namespace
 {
-    /** The room alone, ours against the framework's reverb that it matches to the bit. */
-    template <typename Room>
-    void roomAlone (benchmark::State& state, Room& room, void (*processRoom) (Room&, float*, float*, int))
-    {
-        std::vector<float> input ((size_t) block), left ((size_t) block), right ((size_t) block);
-        uint32_t seed = 999;
-        for (auto& s : input)
-            s = 0.5f * bipolarNoise (seed);
-
-        for (auto _ : state)
-        {
-            std::copy (input.begin(), input.end(), left.begin());
-            std::copy (input.begin(), input.end(), right.begin());
-            processRoom (room, left.data(), right.data(), block);
-            benchmark::ClobberMemory();
-        }
-        state.counters["realtime"] = benchmark::Counter (block / rate, benchmark::Counter::kIsIterationInvariantRate);
-    }
-
+    // The room alone, ours against the framework's reverb that it matches to the bit.
     RoomReverb::Parameters roomSettings()
     {
         RoomReverb::Parameters p;
@@ -178,7 +166,7 @@ namespace
         RoomReverb room;
         room.prepare (rate);
         room.setParameters (roomSettings());
-        roomAlone<RoomReverb> (state, room, [] (RoomReverb& r, float* l, float* rt, int n) { r.process (l, rt, n); });
+        timeOnNoise (state, 999, [&room] (float* left, float* right) { room.process (left, right, block); });
     }
 
     void frameworkReverb (benchmark::State& state)
@@ -186,7 +174,7 @@ namespace
         juce::Reverb room;
         room.setSampleRate (rate);
         room.setParameters (roomSettings());
-        roomAlone<juce::Reverb> (state, room, [] (juce::Reverb& r, float* l, float* rt, int n) { r.processStereo (l, rt, n); });
+        timeOnNoise (state, 999, [&room] (float* left, float* right) { room.processStereo (left, right, block); });
     }
 
     BENCHMARK (roomReverb);
