@@ -198,6 +198,33 @@ Grain GrainCloud::playRun (const Run& run, int32_t firstWrite, const float (&ear
     int index = wrapReadPosition ((double) g.age * g.rate + g.start, bufferLength).index;
     const int step = (int) g.rate;
     const float* const lines[] = { bufferLeft.data(), bufferRight.data() };
+
+    // Most runs read one stretch of the ring that neither wraps nor meets the places this piece
+    // wrote: then every sample reads the ring straight along.
+    const int last = index + (run.count - 1) * step;
+    const int lowest = std::min (index, last), highest = std::max (index, last);
+    const int writeEnd = firstWrite + n;
+    const bool meetsWrite = (highest >= firstWrite && lowest < writeEnd)
+                            || (writeEnd > bufferLength && lowest < writeEnd - bufferLength);
+    if (lowest >= 0 && highest < bufferLength && ! meetsWrite)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* __restrict const from = lines[c] + index;
+            float* __restrict const to = sums[c] + run.first;
+            const float gain = gains[c];
+            if (step == 1)
+                for (int j = 0; j < run.count; ++j)
+                    to[j] += windows[j] * from[j] * gain;
+            else
+                for (int j = 0; j < run.count; ++j)
+                    to[j] += windows[j] * from[j * step] * gain;
+        }
+        g.age = age;
+        g.active = ! (age >= g.length);
+        return g;
+    }
+
     for (int j = 0; j < run.count; ++j)
     {
         const int k = run.first + j;

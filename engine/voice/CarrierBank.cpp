@@ -120,17 +120,18 @@ namespace
                 {
                     const Lanes t = phase[j], dtj = increment[j];
                     // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
-                    // Most samples no saw of the vector is near its wrap, and the divisions are skipped.
-                    Lanes blep = zero;
+                    // Most samples no saw of the vector is near its wrap, and the divisions are skipped
+                    // along with the subtraction of a correction of 0, which would leave the saw as it is.
+                    Lanes saw = two * t - one;
                     if (anyLane ((t < dtj) | (t > one - dtj)))
                     {
                         const Lanes x1 = t / dtj;
                         const Lanes x2 = (t - one) / dtj;
                         const Lanes rising = two * x1 - x1 * x1 - one;
                         const Lanes falling = x2 * x2 + two * x2 + one;
-                        blep = t < dtj ? rising : (t > one - dtj ? falling : zero);
+                        saw -= t < dtj ? rising : (t > one - dtj ? falling : zero);
                     }
-                    sum += two * t - one - blep;
+                    sum += saw;
                     const Lanes advanced = t + dtj;
                     phase[j] = advanced >= one ? advanced - one : advanced;
                 }
