@@ -487,8 +487,7 @@ void RostverkPanel::timerCallback()
         }
         else
         {
-            const juce::String current = processor.text;
-            processor.setText (current, false);   // parses again only when `lang` has changed
+            processor.followTextLanguage();
         }
 
         const int generation = processor.scoreGeneration.load();

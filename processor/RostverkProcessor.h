@@ -90,6 +90,8 @@ public:
     // Text hand-over.
     void setText (const juce::String& newText, bool pushUndo);
     void rebuildScore();
+    /** Parses the text again when `lang` no longer matches the last parse (message thread). */
+    void followTextLanguage();
 
     // Sounds, state and undo history.
     void selectPreset (int index);
@@ -144,7 +146,6 @@ private:
         RostverkProcessor& processor;
     };
 
-    void followTextLanguage();
     bool textIsEnglish() const noexcept;
     void takePendingScore() noexcept;
     /** Renders the block through the engine with the host's MIDI and the on-screen keys taken
