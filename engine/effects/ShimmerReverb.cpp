@@ -82,9 +82,14 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
 
             // The taps stay more than two samples behind the write position and less than a line
             // length minus a piece ahead of it, so a piece may be written before it is read.
+            // Written straight along each run of the lines between their wraps.
+            const int beforeWrap = std::min (count, length - writePos);
             for (int side = 0; side < 2; ++side)
-                for (int k = 0; k < count; ++k)
-                    lines[side][(size_t) ((writePos + k) & (length - 1))] = in[side][done + k];
+            {
+                float* const line = lines[side].data();
+                std::copy (in[side] + done, in[side] + done + beforeWrap, line + writePos);
+                std::copy (in[side] + done + beforeWrap, in[side] + done + count, line);
+            }
 
             // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
             // windows add up to 1, and one sine serves both.
@@ -103,13 +108,20 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             else
             {
                 // On the grid the phase is a whole number of steps: they are counted instead of added.
+                // Between its wraps the count runs straight along the table.
                 const int steps = (int) windowTable.size();
                 int index = (int) (phase * grainLength);
-                for (int k = 0; k < count; ++k)
+                for (int from = 0; from < count;)
                 {
-                    index = index + 1 < steps ? index + 1 : 0;
-                    phases[k] = (float) index * step;
-                    firstWindow[k] = windowTable[(size_t) index];
+                    const int first = index + 1 < steps ? index + 1 : 0;
+                    const int to = std::min (count, from + steps - first);
+                    for (int k = from; k < to; ++k)
+                    {
+                        phases[k] = (float) (first + (k - from)) * step;
+                        firstWindow[k] = windowTable[(size_t) (first + (k - from))];
+                    }
+                    index = first + (to - 1 - from);
+                    from = to;
                 }
                 phase = phases[count - 1];
             }
@@ -132,18 +144,22 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
                     fractions[t][k] = (float) (position - indices[t][k]);
                 }
 
+            // Both taps of a side are read into local arrays first, so that their reads take lanes.
             for (int side = 0; side < 2; ++side)
             {
                 const float* line = lines[side].data();
+                float taps[2][shifterPiece];
+                for (int t = 0; t < 2; ++t)
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int i = indices[t][k];
+                        taps[t][k] = readRing (line, { i, (i + 1) & (length - 1), fractions[t][k] });
+                    }
                 for (int k = 0; k < count; ++k)
                 {
                     float sum = 0.0f;
-                    for (int t = 0; t < 2; ++t)
-                    {
-                        const int i = indices[t][k];
-                        const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
-                        sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
-                    }
+                    sum += taps[0][k] * firstWindow[k];
+                    sum += taps[1][k] * (1.0f - firstWindow[k]);
                     out[side][done + k] = sum;
                 }
             }
