@@ -11,6 +11,7 @@ namespace
     constexpr int blockHeadroom = 16;           // and this many more than the largest block
 
     constexpr int shifterPiece = 256;           // samples the shifter writes before it reads them
+    constexpr int minimumRun = 16;              // samples of a tap worth reading as one straight run
     constexpr double grainSeconds = 0.05;       // shifter window, at most maxGrainSamples
     constexpr float maxGrainSamples = 2048.0f;
     constexpr float grainReadOffset = 2.0f;     // samples the taps stay behind the write position
@@ -144,16 +145,58 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
                     fractions[t][k] = (float) (position - indices[t][k]);
                 }
 
+            // A tap that moves on by exactly two samples per sample, as it does between its grain's
+            // restarts and the line's wrap where the phase lies on the table's grid, reads a run
+            // straight along the line. Runs too short to pay leave the rest of the piece to reads
+            // sample by sample.
+            struct Run
+            {
+                int from, to;
+                bool straight;
+            };
+            Run runs[2][shifterPiece / minimumRun + 1];
+            int numRuns[2] = { 0, 0 };
+            for (int t = 0; t < 2; ++t)
+                for (int from = 0; from < count;)
+                {
+                    const int start = indices[t][from];
+                    const int limit = std::min (count, from + (length - start) / 2);   // the last run's next sample stays in the line
+                    int to = from;
+                    while (to < limit && indices[t][to] == start + 2 * (to - from))
+                        ++to;
+                    const bool straight = to - from >= minimumRun;
+                    if (! straight)
+                        to = count;
+                    runs[t][numRuns[t]++] = { from, to, straight };
+                    from = to;
+                }
+
             // Both taps of a side are read into local arrays first, so that their reads take lanes.
             for (int side = 0; side < 2; ++side)
             {
                 const float* line = lines[side].data();
                 float taps[2][shifterPiece];
                 for (int t = 0; t < 2; ++t)
-                    for (int k = 0; k < count; ++k)
+                    for (int r = 0; r < numRuns[t]; ++r)
                     {
-                        const int i = indices[t][k];
-                        taps[t][k] = readRing (line, { i, (i + 1) & (length - 1), fractions[t][k] });
+                        const Run run = runs[t][r];
+                        if (run.straight)
+                        {
+                            const float* const from = line + indices[t][run.from];
+                            for (int k = run.from; k < run.to; ++k)
+                            {
+                                const int j = 2 * (k - run.from);
+                                taps[t][k] = from[j] + (from[j + 1] - from[j]) * fractions[t][k];
+                            }
+                        }
+                        else
+                        {
+                            for (int k = run.from; k < run.to; ++k)
+                            {
+                                const int i = indices[t][k];
+                                taps[t][k] = readRing (line, { i, (i + 1) & (length - 1), fractions[t][k] });
+                            }
+                        }
                     }
                 for (int k = 0; k < count; ++k)
                 {
