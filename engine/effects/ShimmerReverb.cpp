@@ -95,6 +95,7 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
             // windows add up to 1, and one sine serves both.
             float phases[shifterPiece], firstWindow[shifterPiece];
+            int counted[shifterPiece];   // the phase in whole steps, on the grid
             if (windowTable.empty())
             {
                 for (int k = 0; k < count; ++k)
@@ -118,8 +119,9 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
                     const int to = std::min (count, from + steps - first);
                     for (int k = from; k < to; ++k)
                     {
-                        phases[k] = (float) (first + (k - from)) * step;
-                        firstWindow[k] = windowTable[(size_t) (first + (k - from))];
+                        counted[k] = first + (k - from);
+                        phases[k] = (float) counted[k] * step;
+                        firstWindow[k] = windowTable[(size_t) counted[k]];
                     }
                     index = first + (to - 1 - from);
                     from = to;
@@ -131,19 +133,41 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             // behind the write position, so one wrap brings it into the line.
             int indices[2][shifterPiece];
             float fractions[2][shifterPiece];
-            for (int t = 0; t < 2; ++t)
-                for (int k = 0; k < count; ++k)
+            if (windowTable.empty())
+            {
+                for (int t = 0; t < 2; ++t)
+                    for (int k = 0; k < count; ++k)
+                    {
+                        float h = phases[k] + tapOffsets[t];
+                        if (h >= 1.0f)
+                            h -= 1.0f;
+                        const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
+                        double position = ((writePos + k) & (length - 1)) - distance;
+                        if (position < 0.0)
+                            position += length;
+                        indices[t][k] = (int) position;
+                        fractions[t][k] = (float) (position - indices[t][k]);
+                    }
+            }
+            else
+            {
+                // On the grid every term of a position is a whole number of samples, exact in float
+                // and in double: the phase is a count of steps of 1 / grainLength, a power of two,
+                // so h, 1 - h and (1 - h) * grainLength are exact. Whole numbers give the same
+                // positions, with nothing between two samples.
+                const int steps = (int) windowTable.size();
+                for (int t = 0; t < 2; ++t)
                 {
-                    float h = phases[k] + tapOffsets[t];
-                    if (h >= 1.0f)
-                        h -= 1.0f;
-                    const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
-                    double position = ((writePos + k) & (length - 1)) - distance;
-                    if (position < 0.0)
-                        position += length;
-                    indices[t][k] = (int) position;
-                    fractions[t][k] = (float) (position - indices[t][k]);
+                    const int offset = (int) (tapOffsets[t] * grainLength);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int h = counted[k] + offset < steps ? counted[k] + offset : counted[k] + offset - steps;
+                        const int position = ((writePos + k) & (length - 1)) - (steps - h) - (int) grainReadOffset;
+                        indices[t][k] = position < 0 ? position + length : position;
+                        fractions[t][k] = 0.0f;
+                    }
                 }
+            }
 
             // A tap that moves on by exactly two samples per sample, as it does between its grain's
             // restarts and the line's wrap where the phase lies on the table's grid, reads a run
@@ -161,9 +185,15 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
                 {
                     const int start = indices[t][from];
                     const int limit = std::min (count, from + (length - start) / 2);   // the last run's next sample stays in the line
-                    int to = from;
-                    while (to < limit && indices[t][to] == start + 2 * (to - from))
-                        ++to;
+                    // The first sample off the run, found without leaving the loop early so that it
+                    // takes lanes.
+                    const int* const tapIndices = indices[t];
+                    int to = limit;
+                    for (int k = from; k < limit; ++k)
+                    {
+                        const int off = tapIndices[k] != start + 2 * (k - from) ? k : limit;
+                        to = off < to ? off : to;
+                    }
                     const bool straight = to - from >= minimumRun;
                     if (! straight)
                         to = count;
