@@ -159,12 +159,30 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
                 }
             }
 
-            float tapsLeft[piece], tapsRight[piece];
+            // The wow moves the taps by far less than a sample per sample, so over most pieces they
+            // move on exactly one sample per sample: such a piece is read straight along the lines.
+            int alongLine = 0;
             for (int k = 0; k < count; ++k)
+                alongLine += indices[k] == indices[0] + k;
+            float tapsLeft[piece], tapsRight[piece];
+            if (alongLine == count && indices[0] + count < length)
             {
-                const RingTap tap { indices[k], nexts[k], fractions[k] };
-                tapsLeft[k] = readRing (lineLeft, tap);
-                tapsRight[k] = readRing (lineRight, tap);
+                const float* const fromLeft = lineLeft + indices[0];
+                const float* const fromRight = lineRight + indices[0];
+                for (int k = 0; k < count; ++k)
+                {
+                    tapsLeft[k] = fromLeft[k] + (fromLeft[k + 1] - fromLeft[k]) * fractions[k];
+                    tapsRight[k] = fromRight[k] + (fromRight[k + 1] - fromRight[k]) * fractions[k];
+                }
+            }
+            else
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    const RingTap tap { indices[k], nexts[k], fractions[k] };
+                    tapsLeft[k] = readRing (lineLeft, tap);
+                    tapsRight[k] = readRing (lineRight, tap);
+                }
             }
 
             float* const outLeft = left + done;
