@@ -11,6 +11,7 @@ namespace
     constexpr int blockHeadroom = 16;           // and this many more than the largest block
 
     constexpr int shifterPiece = 256;           // samples the shifter writes before it reads them
+    constexpr int minimumRun = 16;              // samples of a tap worth reading as one straight run
     constexpr double grainSeconds = 0.05;       // shifter window, at most maxGrainSamples
     constexpr float maxGrainSamples = 2048.0f;
     constexpr float grainReadOffset = 2.0f;     // samples the taps stay behind the write position
@@ -82,13 +83,19 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
 
             // The taps stay more than two samples behind the write position and less than a line
             // length minus a piece ahead of it, so a piece may be written before it is read.
+            // Written straight along each run of the lines between their wraps.
+            const int beforeWrap = std::min (count, length - writePos);
             for (int side = 0; side < 2; ++side)
-                for (int k = 0; k < count; ++k)
-                    lines[side][(size_t) ((writePos + k) & (length - 1))] = in[side][done + k];
+            {
+                float* const line = lines[side].data();
+                std::copy (in[side] + done, in[side] + done + beforeWrap, line + writePos);
+                std::copy (in[side] + done + beforeWrap, in[side] + done + count, line);
+            }
 
             // The second tap sits half a window later, where sin^2 is the first one's cos^2: the two
             // windows add up to 1, and one sine serves both.
             float phases[shifterPiece], firstWindow[shifterPiece];
+            int counted[shifterPiece];   // the phase in whole steps, on the grid
             if (windowTable.empty())
             {
                 for (int k = 0; k < count; ++k)
@@ -103,13 +110,21 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             else
             {
                 // On the grid the phase is a whole number of steps: they are counted instead of added.
+                // Between its wraps the count runs straight along the table.
                 const int steps = (int) windowTable.size();
                 int index = (int) (phase * grainLength);
-                for (int k = 0; k < count; ++k)
+                for (int from = 0; from < count;)
                 {
-                    index = index + 1 < steps ? index + 1 : 0;
-                    phases[k] = (float) index * step;
-                    firstWindow[k] = windowTable[(size_t) index];
+                    const int first = index + 1 < steps ? index + 1 : 0;
+                    const int to = std::min (count, from + steps - first);
+                    for (int k = from; k < to; ++k)
+                    {
+                        counted[k] = first + (k - from);
+                        phases[k] = (float) counted[k] * step;
+                        firstWindow[k] = windowTable[(size_t) counted[k]];
+                    }
+                    index = first + (to - 1 - from);
+                    from = to;
                 }
                 phase = phases[count - 1];
             }
@@ -118,32 +133,106 @@ void OctaveShifter::process (const float* inLeft, const float* inRight, float* o
             // behind the write position, so one wrap brings it into the line.
             int indices[2][shifterPiece];
             float fractions[2][shifterPiece];
-            for (int t = 0; t < 2; ++t)
-                for (int k = 0; k < count; ++k)
+            if (windowTable.empty())
+            {
+                for (int t = 0; t < 2; ++t)
+                    for (int k = 0; k < count; ++k)
+                    {
+                        float h = phases[k] + tapOffsets[t];
+                        if (h >= 1.0f)
+                            h -= 1.0f;
+                        const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
+                        double position = ((writePos + k) & (length - 1)) - distance;
+                        if (position < 0.0)
+                            position += length;
+                        indices[t][k] = (int) position;
+                        fractions[t][k] = (float) (position - indices[t][k]);
+                    }
+            }
+            else
+            {
+                // On the grid every term of a position is a whole number of samples, exact in float
+                // and in double: the phase is a count of steps of 1 / grainLength, a power of two,
+                // so h, 1 - h and (1 - h) * grainLength are exact. Whole numbers give the same
+                // positions, with nothing between two samples.
+                const int steps = (int) windowTable.size();
+                for (int t = 0; t < 2; ++t)
                 {
-                    float h = phases[k] + tapOffsets[t];
-                    if (h >= 1.0f)
-                        h -= 1.0f;
-                    const double distance = (double) ((1.0f - h) * grainLength) + grainReadOffset;
-                    double position = ((writePos + k) & (length - 1)) - distance;
-                    if (position < 0.0)
-                        position += length;
-                    indices[t][k] = (int) position;
-                    fractions[t][k] = (float) (position - indices[t][k]);
+                    const int offset = (int) (tapOffsets[t] * grainLength);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int h = counted[k] + offset < steps ? counted[k] + offset : counted[k] + offset - steps;
+                        const int position = ((writePos + k) & (length - 1)) - (steps - h) - (int) grainReadOffset;
+                        indices[t][k] = position < 0 ? position + length : position;
+                        fractions[t][k] = 0.0f;
+                    }
+                }
+            }
+
+            // A tap that moves on by exactly two samples per sample, as it does between its grain's
+            // restarts and the line's wrap where the phase lies on the table's grid, reads a run
+            // straight along the line. Runs too short to pay leave the rest of the piece to reads
+            // sample by sample.
+            struct Run
+            {
+                int from, to;
+                bool straight;
+            };
+            Run runs[2][shifterPiece / minimumRun + 1];
+            int numRuns[2] = { 0, 0 };
+            for (int t = 0; t < 2; ++t)
+                for (int from = 0; from < count;)
+                {
+                    const int start = indices[t][from];
+                    const int limit = std::min (count, from + (length - start) / 2);   // the last run's next sample stays in the line
+                    // The first sample off the run, found without leaving the loop early so that it
+                    // takes lanes.
+                    const int* const tapIndices = indices[t];
+                    int to = limit;
+                    for (int k = from; k < limit; ++k)
+                    {
+                        const int off = tapIndices[k] != start + 2 * (k - from) ? k : limit;
+                        to = off < to ? off : to;
+                    }
+                    const bool straight = to - from >= minimumRun;
+                    if (! straight)
+                        to = count;
+                    runs[t][numRuns[t]++] = { from, to, straight };
+                    from = to;
                 }
 
+            // Both taps of a side are read into local arrays first, so that their reads take lanes.
             for (int side = 0; side < 2; ++side)
             {
                 const float* line = lines[side].data();
+                float taps[2][shifterPiece];
+                for (int t = 0; t < 2; ++t)
+                    for (int r = 0; r < numRuns[t]; ++r)
+                    {
+                        const Run run = runs[t][r];
+                        if (run.straight)
+                        {
+                            const float* const from = line + indices[t][run.from];
+                            for (int k = run.from; k < run.to; ++k)
+                            {
+                                const int j = 2 * (k - run.from);
+                                taps[t][k] = from[j] + (from[j + 1] - from[j]) * fractions[t][k];
+                            }
+                        }
+                        else
+                        {
+                            for (int k = run.from; k < run.to; ++k)
+                            {
+                                const int i = indices[t][k];
+                                taps[t][k] = readRing (line, { i, (i + 1) & (length - 1), fractions[t][k] });
+                            }
+                        }
+                    }
                 for (int k = 0; k < count; ++k)
                 {
                     float sum = 0.0f;
-                    for (int t = 0; t < 2; ++t)
-                    {
-                        const int i = indices[t][k];
-                        const RingTap tap { i, (i + 1) & (length - 1), fractions[t][k] };
-                        sum += readRing (line, tap) * (t == 0 ? firstWindow[k] : 1.0f - firstWindow[k]);
-                    }
+                    sum += taps[0][k] * firstWindow[k];
+                    sum += taps[1][k] * (1.0f - firstWindow[k]);
                     out[side][done + k] = sum;
                 }
             }

@@ -24,8 +24,23 @@ namespace
     constexpr float wowFastSeconds = 0.0015f;      // depth of the fast component per unit wowDepth
     constexpr float wowSlowSeconds = 0.004f;       // depth of the slow component per unit wowDepth
 
-    constexpr int echoPiece = 256;                 // samples whose taps are read before they are fed back
     constexpr double readMargin = 2.0;             // samples: the interpolation's second tap and rounding
+
+    /** The wow's phase step per sample. */
+    float wowStepAt (double sampleRate) noexcept
+    {
+        return (float) (juce::MathConstants<double>::twoPi * wowHz / sampleRate);
+    }
+
+    /** Moves the wow's phase one sample on and gives the sines of its two components there. */
+    inline void advanceWow (float& phase, float step, float& fast, float& slow) noexcept
+    {
+        phase += step;
+        if (phase > juce::MathConstants<float>::twoPi)
+            phase -= juce::MathConstants<float>::twoPi;
+        fast = std::sin (wowFastRatio * phase);
+        slow = std::sin (phase);
+    }
 }
 
 void TempoEcho::prepare (double newSampleRate)
@@ -43,6 +58,10 @@ void TempoEcho::prepare (double newSampleRate)
         lowPass[c].setCorner (restingLowPassHz, sampleRate);
     }
     wowPhase = 0.0f;
+    const float wowStep = wowStepAt (sampleRate);
+    for (int k = 0; k < piece; ++k)
+        advanceWow (wowPhase, wowStep, wowFast[k], wowSlow[k]);
+    wowNext = 0;
     delayTime.reset ((int) std::floor (glideSeconds * sampleRate));
 }
 
@@ -69,7 +88,7 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
         delayTime.setTargetValue (std::max (minDelaySeconds, std::min (maxDelaySeconds, delaySeconds)));
 
         const float fb = std::clamp (feedback, 0.0f, maxFeedback);
-        const float wowStep = (float) (juce::MathConstants<double>::twoPi * wowHz / sampleRate);
+        const float wowStep = wowStepAt (sampleRate);
         const float fastDepth = wowDepth * wowFastSeconds;
         const float slowDepth = wowDepth * wowSlowSeconds;
 
@@ -77,6 +96,7 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
         OnePole high[] = { highPass[0], highPass[1] }, low[] = { lowPass[0], lowPass[1] };
         auto delay = delayTime;
         float wow = wowPhase;
+        int wowAt = wowNext;
         int32_t at = writePos;
         float* const lineLeft = bufferLeft.data();
         float* const lineRight = bufferRight.data();
@@ -91,30 +111,78 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
             // then the feedback of the whole piece, stage by stage. While the echo time glides, the
             // pieces are single samples.
             const double reach = ((double) delay.getTargetValue() - wowReach) * sampleRate - readMargin;
-            const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (echoPiece, numSamples - done));
+            const int count = delay.isSmoothing() ? 1 : (int) std::clamp (reach, 1.0, (double) std::min (piece, numSamples - done));
 
-            // The wow's phases first, then its sines, then the taps: each loop keeps its own values in
-            // registers across the calls of the sine.
-            float wowPhases[echoPiece], wowSeconds[echoPiece];
-            for (int k = 0; k < count; ++k)
+            // A piece of more than one sample holds the echo time still, so one value serves it.
+            const float d = delay.getNextValue();
+
+            // The read positions, in double as wrapReadPosition takes them, a run of the wow's ring
+            // at a time.
+            double positions[piece];
+            for (int from = 0; from < count;)
             {
-                wow += wowStep;
-                if (wow > juce::MathConstants<float>::twoPi)
-                    wow -= juce::MathConstants<float>::twoPi;
-                wowPhases[k] = wow;
+                const int first = (wowAt + from) & (wowRing - 1);
+                const int to = std::min (count, from + wowRing - first);
+                for (int k = from; k < to; ++k)
+                {
+                    const int slot = first + (k - from);
+                    const float wowSeconds = wowFast[slot] * fastDepth + wowSlow[slot] * slowDepth;
+                    const int writeAt = at + k < length ? at + k : at + k - length;
+                    positions[k] = writeAt - (double) (d + wowSeconds) * sampleRate;
+                }
+                from = to;
             }
-            for (int k = 0; k < count; ++k)
-                wowSeconds[k] = std::sin (wowFastRatio * wowPhases[k]) * fastDepth + std::sin (wowPhases[k]) * slowDepth;
 
-            float tapsLeft[echoPiece], tapsRight[echoPiece];
+            // The positions lie at most one line behind the write position; where one wrap brings
+            // them all into the line, the wrap and the taps are worked out lane by lane, exactly as
+            // wrapReadPosition does them. Otherwise it wraps each.
+            int indices[piece], nexts[piece];
+            float fractions[piece];
+            int outside = 0;
             for (int k = 0; k < count; ++k)
             {
-                const float d = delay.getNextValue();
+                const double position = positions[k] < 0.0 ? positions[k] + length : positions[k];
+                outside |= (position < 0.0) | (position >= length);
+                const int index = (int) position;
+                indices[k] = index;
+                nexts[k] = index + 1 < length ? index + 1 : 0;
+                fractions[k] = (float) (position - index);
+            }
+            if (outside != 0)
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    const RingTap tap = wrapReadPosition (positions[k], length);
+                    indices[k] = tap.index;
+                    nexts[k] = tap.next;
+                    fractions[k] = tap.fraction;
+                }
+            }
 
-                const int writeAt = at + k < length ? at + k : at + k - length;
-                const RingTap tap = wrapReadPosition (writeAt - (double) (d + wowSeconds[k]) * sampleRate, length);
-                tapsLeft[k] = readRing (lineLeft, tap);
-                tapsRight[k] = readRing (lineRight, tap);
+            // The wow moves the taps by far less than a sample per sample, so over most pieces they
+            // move on exactly one sample per sample: such a piece is read straight along the lines.
+            int alongLine = 0;
+            for (int k = 0; k < count; ++k)
+                alongLine += indices[k] == indices[0] + k;
+            float tapsLeft[piece], tapsRight[piece];
+            if (alongLine == count && indices[0] + count < length)
+            {
+                const float* const fromLeft = lineLeft + indices[0];
+                const float* const fromRight = lineRight + indices[0];
+                for (int k = 0; k < count; ++k)
+                {
+                    tapsLeft[k] = fromLeft[k] + (fromLeft[k + 1] - fromLeft[k]) * fractions[k];
+                    tapsRight[k] = fromRight[k] + (fromRight[k + 1] - fromRight[k]) * fractions[k];
+                }
+            }
+            else
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    const RingTap tap { indices[k], nexts[k], fractions[k] };
+                    tapsLeft[k] = readRing (lineLeft, tap);
+                    tapsRight[k] = readRing (lineRight, tap);
+                }
             }
 
             float* const outLeft = left + done;
@@ -125,26 +193,32 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
                 outRight[k] += tapsRight[k] * mix;
             }
 
-            // Each line's tap feeds the other line: the right tap through filters 0, the left through 1.
-            float fedLeft[echoPiece], fedRight[echoPiece];
+            // Each line's tap feeds the other line: the right tap through filters 0, the left through
+            // 1. The filters wait on their own states from sample to sample; the wow's sines for the
+            // samples a piece ahead fill that time.
+            float fedLeft[piece], fedRight[piece];
             for (int k = 0; k < count; ++k)
             {
                 fedLeft[k] = low[0].lowPass (high[0].highPass (tapsRight[k]));
                 fedRight[k] = low[1].lowPass (high[1].highPass (tapsLeft[k]));
+                const int slot = (wowAt + piece + k) & (wowRing - 1);
+                advanceWow (wow, wowStep, wowFast[slot], wowSlow[slot]);
             }
-            for (int k = 0; k < count; ++k)
-            {
-                fedLeft[k] = softClip (fedLeft[k] * fb * saturationHeadroom) / saturationHeadroom + monoIn[done + k];
-                fedRight[k] = softClip (fedRight[k] * fb * saturationHeadroom) / saturationHeadroom;
-            }
+            wowAt = (wowAt + count) & (wowRing - 1);
 
-            for (int k = 0; k < count; ++k)
+            // Saturated and written straight along each run of the lines between their wraps.
+            for (int from = 0; from < count;)
             {
-                lineLeft[at] = fedLeft[k];
-                lineRight[at] = fedRight[k];
-                if (++at >= length)
-                    at = 0;
+                const int first = at + from < length ? at + from : at + from - length;
+                const int to = std::min (count, from + length - first);
+                for (int k = from; k < to; ++k)
+                {
+                    lineLeft[first + (k - from)] = softClip (fedLeft[k] * fb * saturationHeadroom) / saturationHeadroom + monoIn[done + k];
+                    lineRight[first + (k - from)] = softClip (fedRight[k] * fb * saturationHeadroom) / saturationHeadroom;
+                }
+                from = to;
             }
+            at = at + count < length ? at + count : at + count - length;
             done += count;
         }
 
@@ -155,6 +229,7 @@ void TempoEcho::process (const float* monoIn, float* left, float* right, int num
         }
         delayTime = delay;
         wowPhase = wow;
+        wowNext = wowAt;
         writePos = at;
     });
 }

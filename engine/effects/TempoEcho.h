@@ -17,6 +17,7 @@ public:
     static constexpr float minDelaySeconds = 0.01f;  // shortest echo time
     static constexpr float maxDelaySeconds = 3.5f;   // longest echo time, leaving room for the wow
     static constexpr double glideSeconds = 0.25;     // a new echo time is reached over this time
+    static constexpr int piece = 256;                // samples whose taps are read before they are fed back
 
     /** Sizes and clears both lines; with an unchanged rate it only clears. */
     void prepare (double newSampleRate);
@@ -33,6 +34,12 @@ public:
     int32_t writePos = 0;
     OnePole highPass[2];   // entry 0 filters the right line's tap, entry 1 the left's
     OnePole lowPass[2];
+    // The wow runs a piece ahead: its sines for the next `piece` samples wait in a ring of two
+    // pieces from wowNext on, so that those of the following samples are worked out while the
+    // feedback filters of a piece run. wowPhase is the phase of the last sample in the ring.
+    static constexpr int wowRing = 2 * piece;
     float wowPhase = 0.0f;
+    float wowFast[wowRing] {}, wowSlow[wowRing] {};
+    int wowNext = 0;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayTime;
 };
