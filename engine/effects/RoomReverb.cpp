@@ -171,7 +171,9 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
 
         // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
         // in comb order, turned into eight vectors of all eight combs, run through the feedback
-        // sample after sample and turned back to be written.
+        // sample after sample and turned back to be written. The next eight taps are read while the
+        // feedback runs, so that the reading overlaps the chain of dependent steps; they were
+        // written before the piece, as every line is at least as long as the piece.
         float out[2][maxPiece];
         Lanes damped[2];
         std::memcpy (damped, combDamped, sizeof damped);
@@ -179,10 +181,9 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         for (int q = 0; q < combLanes; ++q)
             run[q] = storage.data() + combs[q].start + combs[q].index;
 
-        const int whole = n - n % laneWidth;
-        for (int k0 = 0; k0 < whole; k0 += laneWidth)
+        Lanes taps[2][laneWidth];
+        auto readTaps = [&] (int k0) __attribute__ ((always_inline))
         {
-            Lanes taps[2][laneWidth];
             for (int side = 0; side < 2; ++side)
             {
                 Lanes sum {};
@@ -196,8 +197,15 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                 std::memcpy (out[side] + k0, &sum, sizeof sum);
                 transpose (taps[side]);
             }
+        };
 
+        const int whole = n - n % laneWidth;
+        if (whole > 0)
+            readTaps (0);
+        for (int k0 = 0; k0 < whole; k0 += laneWidth)
+        {
             // Both sides in one pass, so that the two chains of dependent steps overlap.
+            Lanes written[2][laneWidth];
             for (int k = 0; k < laneWidth; ++k)
             {
                 const float d = damp[k0 + k];
@@ -206,17 +214,20 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                     Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
                     JUCE_UNDENORMALISE (last);
                     damped[side] = last;
-                    Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
-                    JUCE_UNDENORMALISE (written);
-                    taps[side][k] = written;
+                    Lanes value = input[k0 + k] + (last * roomFeedback[k0 + k]);
+                    JUCE_UNDENORMALISE (value);
+                    written[side][k] = value;
                 }
             }
 
+            if (k0 + laneWidth < whole)
+                readTaps (k0 + laneWidth);
+
             for (int side = 0; side < 2; ++side)
             {
-                transpose (taps[side]);
+                transpose (written[side]);
                 for (int j = 0; j < numCombs; ++j)
-                    std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
+                    std::memcpy (run[side * numCombs + j] + k0, &written[side][j], sizeof (Lanes));
             }
         }
 
