@@ -34,6 +34,14 @@ namespace
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
 
+    /** Stores a vector at any sample of a line: one vector store, where a copy of the vector's
+        bytes would be split into halves. */
+    inline __attribute__ ((always_inline)) void storeLanes (float* to, Lanes value) noexcept
+    {
+        using AnyPlace = float __attribute__ ((vector_size (32), aligned (alignof (float)), may_alias));
+        *reinterpret_cast<AnyPlace*> (to) = value;
+    }
+
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
     inline __attribute__ ((always_inline)) void transpose (Lanes (&v)[laneWidth]) noexcept
     {
@@ -227,7 +235,7 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
             {
                 transpose (written[side]);
                 for (int j = 0; j < numCombs; ++j)
-                    std::memcpy (run[side * numCombs + j] + k0, &written[side][j], sizeof (Lanes));
+                    storeLanes (run[side * numCombs + j] + k0, written[side][j]);
             }
         }
 
