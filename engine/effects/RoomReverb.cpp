@@ -33,6 +33,7 @@ namespace
     using LaneIndices = int __attribute__ ((vector_size (32)));
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
+    static_assert (RoomReverb::numAllPasses == 4, "a side's all-passes run together");
 
     /** Stores a vector at any sample of a line: one vector store, where a copy of the vector's
         bytes would be split into halves. */
@@ -81,17 +82,24 @@ namespace
             values[k] = smoothed.getNextValue();
     }
 
-    /** One all-pass over a run of samples that does not wrap its ring, in place on x. */
-    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict buffer, float* __restrict x, int n) noexcept
+    /** One all-pass step on one sample: what the ring held is read and the new value written. */
+    inline __attribute__ ((always_inline)) float allPassStep (float& buffer, float x) noexcept
+    {
+        const float buffered = buffer;
+        float written = x + (buffered * allPassFeedback);
+        JUCE_UNDENORMALISE (written);
+        buffer = written;
+        return buffered - x;
+    }
+
+    /** A side's four all-passes in series over a run of samples in which none of their rings
+        wraps, in place on x: each sample goes through all four while it is in a register. */
+    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict first, float* __restrict second,
+                                                           float* __restrict third, float* __restrict fourth,
+                                                           float* __restrict x, int n) noexcept
     {
         for (int k = 0; k < n; ++k)
-        {
-            const float buffered = buffer[k];
-            float written = x[k] + (buffered * allPassFeedback);
-            JUCE_UNDENORMALISE (written);
-            buffer[k] = written;
-            x[k] = buffered - x[k];
-        }
+            x[k] = allPassStep (fourth[k], allPassStep (third[k], allPassStep (second[k], allPassStep (first[k], x[k]))));
     }
 }
 
@@ -265,16 +273,25 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         for (auto& line : combs)
             line.index = advance (line, n);
 
-        // The all-passes in series, each over the whole piece, in at most two runs of its ring.
+        // The all-passes in series over the whole piece, in runs that end where one of the side's
+        // rings wraps.
         for (int side = 0; side < 2; ++side)
         {
-            for (auto& line : allPasses[side])
+            Line (&lines)[numAllPasses] = allPasses[side];
+            float* const x = out[side];
+            for (int done = 0; done < n;)
             {
-                float* x = out[side];
-                const int firstRun = std::min (n, line.size - line.index);
-                allPassRun (storage.data() + line.start + line.index, x, firstRun);
-                allPassRun (storage.data() + line.start, x + firstRun, n - firstRun);
-                line.index = advance (line, n);
+                int count = n - done;
+                float* at[numAllPasses];
+                for (int j = 0; j < numAllPasses; ++j)
+                {
+                    count = std::min (count, lines[j].size - lines[j].index);
+                    at[j] = storage.data() + lines[j].start + lines[j].index;
+                }
+                allPassRun (at[0], at[1], at[2], at[3], x + done, count);
+                for (auto& line : lines)
+                    line.index = advance (line, count);
+                done += count;
             }
         }
 
