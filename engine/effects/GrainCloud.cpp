@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <juce_core/juce_core.h>
 
@@ -108,19 +109,30 @@ void GrainCloud::processPiece (float* left, float* right, int n, float amount) n
     // piece before the piece is written there, and then hears what was there before.
     const int32_t firstWrite = writePos;
     float earlier[2][maxPiece];
-    for (int k = 0; k < n; ++k)
+    auto record = [&] (int first, int at, int count)   // samples first.. of the piece, from place at on
     {
-        const int at = firstWrite + k < bufferLength ? firstWrite + k : firstWrite + k - bufferLength;
-        earlier[0][k] = bufferLeft[(size_t) at];
-        earlier[1][k] = bufferRight[(size_t) at];
-        bufferLeft[(size_t) at] = left[k];
-        bufferRight[(size_t) at] = right[k];
-    }
+        float* const lineLeft = bufferLeft.data() + at;
+        float* const lineRight = bufferRight.data() + at;
+        for (int k = 0; k < count; ++k)
+        {
+            earlier[0][first + k] = lineLeft[k];
+            earlier[1][first + k] = lineRight[k];
+            lineLeft[k] = left[first + k];
+            lineRight[k] = right[first + k];
+        }
+    };
+    // The piece is never longer than the buffers, so it wraps round them at most once.
+    const int beforeWrap = std::min (n, bufferLength - firstWrite);
+    record (0, firstWrite, beforeWrap);
+    record (beforeWrap, 0, n - beforeWrap);
 
     // Which grain plays in which slot over which samples: first the grains that play on, then
     // those that start in this piece, each in the first slot free when it starts. A slot is free
     // from the sample after its grain's last.
-    Run runs[maxGrains + maxPiece];
+    // Room for as many runs as a piece could have, left unset (a grain's defaults would be written
+    // into every one of them at every piece): most pieces fill only a few.
+    alignas (Run) unsigned char runSpace[sizeof (Run) * (maxGrains + maxPiece)];
+    Run* const runs = reinterpret_cast<Run*> (runSpace);
     int numRuns = 0;
     int freeFrom[maxGrains];
     for (int s = 0; s < maxGrains; ++s)
@@ -129,7 +141,7 @@ void GrainCloud::processPiece (float* left, float* right, int n, float amount) n
         if (! grains[s].active)
             continue;
         const int count = samplesToPlay (grains[s], n);
-        runs[numRuns++] = { s, 0, count, grains[s] };
+        new (runs + numRuns++) Run { s, 0, count, grains[s] };
         freeFrom[s] = count;
     }
 
@@ -152,7 +164,7 @@ void GrainCloud::processPiece (float* left, float* right, int n, float amount) n
             const int at = firstWrite + k < bufferLength ? firstWrite + k : firstWrite + k - bufferLength;
             startGrain (g, amount, at);
             const int count = samplesToPlay (g, n - k);
-            runs[numRuns++] = { s, k, count, g };
+            new (runs + numRuns++) Run { s, k, count, g };
             freeFrom[s] = k + count;
         }
         countdown = timer;

@@ -33,6 +33,15 @@ namespace
     using LaneIndices = int __attribute__ ((vector_size (32)));
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
+    static_assert (RoomReverb::numAllPasses == 4, "a side's all-passes run together");
+
+    /** Stores a vector at any sample of a line: one vector store, where a copy of the vector's
+        bytes would be split into halves. */
+    inline __attribute__ ((always_inline)) void storeLanes (float* to, Lanes value) noexcept
+    {
+        using AnyPlace = float __attribute__ ((vector_size (32), aligned (alignof (float)), may_alias));
+        *reinterpret_cast<AnyPlace*> (to) = value;
+    }
 
     /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
     inline __attribute__ ((always_inline)) void transpose (Lanes (&v)[laneWidth]) noexcept
@@ -73,17 +82,24 @@ namespace
             values[k] = smoothed.getNextValue();
     }
 
-    /** One all-pass over a run of samples that does not wrap its ring, in place on x. */
-    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict buffer, float* __restrict x, int n) noexcept
+    /** One all-pass step on one sample: what the ring held is read and the new value written. */
+    inline __attribute__ ((always_inline)) float allPassStep (float& buffer, float x) noexcept
+    {
+        const float buffered = buffer;
+        float written = x + (buffered * allPassFeedback);
+        JUCE_UNDENORMALISE (written);
+        buffer = written;
+        return buffered - x;
+    }
+
+    /** A side's four all-passes in series over a run of samples in which none of their rings
+        wraps, in place on x: each sample goes through all four while it is in a register. */
+    inline __attribute__ ((always_inline)) void allPassRun (float* __restrict first, float* __restrict second,
+                                                           float* __restrict third, float* __restrict fourth,
+                                                           float* __restrict x, int n) noexcept
     {
         for (int k = 0; k < n; ++k)
-        {
-            const float buffered = buffer[k];
-            float written = x[k] + (buffered * allPassFeedback);
-            JUCE_UNDENORMALISE (written);
-            buffer[k] = written;
-            x[k] = buffered - x[k];
-        }
+            x[k] = allPassStep (fourth[k], allPassStep (third[k], allPassStep (second[k], allPassStep (first[k], x[k]))));
     }
 }
 
@@ -171,7 +187,9 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
 
         // Eight samples at a time: each comb's eight taps (what it wrote one length ago) are summed
         // in comb order, turned into eight vectors of all eight combs, run through the feedback
-        // sample after sample and turned back to be written.
+        // sample after sample and turned back to be written. The next eight taps are read while the
+        // feedback runs, so that the reading overlaps the chain of dependent steps; they were
+        // written before the piece, as every line is at least as long as the piece.
         float out[2][maxPiece];
         Lanes damped[2];
         std::memcpy (damped, combDamped, sizeof damped);
@@ -179,10 +197,9 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         for (int q = 0; q < combLanes; ++q)
             run[q] = storage.data() + combs[q].start + combs[q].index;
 
-        const int whole = n - n % laneWidth;
-        for (int k0 = 0; k0 < whole; k0 += laneWidth)
+        Lanes taps[2][laneWidth];
+        auto readTaps = [&] (int k0) __attribute__ ((always_inline))
         {
-            Lanes taps[2][laneWidth];
             for (int side = 0; side < 2; ++side)
             {
                 Lanes sum {};
@@ -196,8 +213,15 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                 std::memcpy (out[side] + k0, &sum, sizeof sum);
                 transpose (taps[side]);
             }
+        };
 
+        const int whole = n - n % laneWidth;
+        if (whole > 0)
+            readTaps (0);
+        for (int k0 = 0; k0 < whole; k0 += laneWidth)
+        {
             // Both sides in one pass, so that the two chains of dependent steps overlap.
+            Lanes written[2][laneWidth];
             for (int k = 0; k < laneWidth; ++k)
             {
                 const float d = damp[k0 + k];
@@ -206,17 +230,20 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                     Lanes last = (taps[side][k] * (1.0f - d)) + (damped[side] * d);
                     JUCE_UNDENORMALISE (last);
                     damped[side] = last;
-                    Lanes written = input[k0 + k] + (last * roomFeedback[k0 + k]);
-                    JUCE_UNDENORMALISE (written);
-                    taps[side][k] = written;
+                    Lanes value = input[k0 + k] + (last * roomFeedback[k0 + k]);
+                    JUCE_UNDENORMALISE (value);
+                    written[side][k] = value;
                 }
             }
 
+            if (k0 + laneWidth < whole)
+                readTaps (k0 + laneWidth);
+
             for (int side = 0; side < 2; ++side)
             {
-                transpose (taps[side]);
+                transpose (written[side]);
                 for (int j = 0; j < numCombs; ++j)
-                    std::memcpy (run[side * numCombs + j] + k0, &taps[side][j], sizeof (Lanes));
+                    storeLanes (run[side * numCombs + j] + k0, written[side][j]);
             }
         }
 
@@ -246,16 +273,25 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
         for (auto& line : combs)
             line.index = advance (line, n);
 
-        // The all-passes in series, each over the whole piece, in at most two runs of its ring.
+        // The all-passes in series over the whole piece, in runs that end where one of the side's
+        // rings wraps.
         for (int side = 0; side < 2; ++side)
         {
-            for (auto& line : allPasses[side])
+            Line (&lines)[numAllPasses] = allPasses[side];
+            float* const x = out[side];
+            for (int done = 0; done < n;)
             {
-                float* x = out[side];
-                const int firstRun = std::min (n, line.size - line.index);
-                allPassRun (storage.data() + line.start + line.index, x, firstRun);
-                allPassRun (storage.data() + line.start, x + firstRun, n - firstRun);
-                line.index = advance (line, n);
+                int count = n - done;
+                float* at[numAllPasses];
+                for (int j = 0; j < numAllPasses; ++j)
+                {
+                    count = std::min (count, lines[j].size - lines[j].index);
+                    at[j] = storage.data() + lines[j].start + lines[j].index;
+                }
+                allPassRun (at[0], at[1], at[2], at[3], x + done, count);
+                for (auto& line : lines)
+                    line.index = advance (line, count);
+                done += count;
             }
         }
 
