@@ -178,13 +178,16 @@ struct CombLine
                     fed[c][k] = damped[c] * lines[c]->feedback + inputs[c][done + k];
                 }
 
+            // Saturated and written straight along the ring, in two runs where the piece meets its end.
             for (size_t c = 0; c < numLines; ++c)
             {
                 float* const ring = lines[c]->buffer.data();
-                for (int k = 0; k < count; ++k)
-                    fed[c][k] = softClip (fed[c][k]);
-                for (int k = 0; k < count; ++k)
-                    ring[(at[c] + k) & mask] = fed[c][k];
+                const int straight = std::min (count, length - at[c]);
+                float* const to = ring + at[c];
+                for (int k = 0; k < straight; ++k)
+                    to[k] = softClip (fed[c][k]);
+                for (int k = straight; k < count; ++k)
+                    ring[k - straight] = softClip (fed[c][k]);
                 at[c] = (at[c] + count) & mask;
             }
             done += count;
