@@ -46,7 +46,11 @@ namespace
 
     inline __attribute__ ((always_inline)) void store (float* to, const Lanes& v, int count) noexcept
     {
-        std::memcpy (to, &v, sizeof (float) * (size_t) count);
+        // A whole group, every group but perhaps the last, is one vector store rather than a call.
+        if (count == lanes)
+            std::memcpy (to, &v, sizeof v);
+        else
+            std::memcpy (to, &v, sizeof (float) * (size_t) count);
     }
 
     /** The lanes of two vectors that are equal bit for bit. */
