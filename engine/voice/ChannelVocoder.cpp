@@ -138,15 +138,15 @@ namespace
                                                               const float* carrierR, Lanes* accL, Lanes* accR, int n,
                                                               const Coefficients& co, const float* gates) noexcept
     {
-        Lanes gate, gateTarget, weight;
+        // Whole vectors rather than lane by lane: a vector read straight after eight lane writes
+        // has to wait for them to reach memory.
+        Lanes gate, gateTarget = Lanes {} + 1.0f;
         load (gate, v.gateLevels + base);
-        for (int j = 0; j < lanes; ++j)
-        {
-            const int i = base + j;
-            gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
-            // Lanes beyond the band count run along but add nothing and are not stored.
-            weight[j] = i < v.numBands ? v.gain : 0.0f;
-        }
+        if (gates != nullptr)
+            load (gateTarget, gates + base);
+        // Lanes beyond the band count run along but add nothing and are not stored.
+        const LaneBits band = LaneBits { 0, 1, 2, 3, 4, 5, 6, 7 } + base;
+        const Lanes weight = band < v.numBands ? v.gain - Lanes {} : Lanes {};
 
         if (sameBits (gate + co.gateStep * (gateTarget - gate), gate))
             processGroup<freeze, firstGroup, true> (v, base, modulator, carrierL, carrierR, accL, accR, n, co, gateTarget, weight);
