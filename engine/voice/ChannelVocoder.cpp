@@ -46,7 +46,11 @@ namespace
 
     inline __attribute__ ((always_inline)) void store (float* to, const Lanes& v, int count) noexcept
     {
-        std::memcpy (to, &v, sizeof (float) * (size_t) count);
+        // A whole group, every group but perhaps the last, is one vector store rather than a call.
+        if (count == lanes)
+            std::memcpy (to, &v, sizeof v);
+        else
+            std::memcpy (to, &v, sizeof (float) * (size_t) count);
     }
 
     /** The lanes of two vectors that are equal bit for bit. */
@@ -134,20 +138,69 @@ namespace
                                                               const float* carrierR, Lanes* accL, Lanes* accR, int n,
                                                               const Coefficients& co, const float* gates) noexcept
     {
-        Lanes gate, gateTarget, weight;
+        // Whole vectors rather than lane by lane: a vector read straight after eight lane writes
+        // has to wait for them to reach memory.
+        Lanes gate, gateTarget = Lanes {} + 1.0f;
         load (gate, v.gateLevels + base);
-        for (int j = 0; j < lanes; ++j)
-        {
-            const int i = base + j;
-            gateTarget[j] = gates != nullptr ? gates[i] : 1.0f;
-            // Lanes beyond the band count run along but add nothing and are not stored.
-            weight[j] = i < v.numBands ? v.gain : 0.0f;
-        }
+        if (gates != nullptr)
+            load (gateTarget, gates + base);
+        // Lanes beyond the band count run along but add nothing and are not stored.
+        const LaneBits band = LaneBits { 0, 1, 2, 3, 4, 5, 6, 7 } + base;
+        const Lanes weight = band < v.numBands ? v.gain - Lanes {} : Lanes {};
 
         if (sameBits (gate + co.gateStep * (gateTarget - gate), gate))
             processGroup<freeze, firstGroup, true> (v, base, modulator, carrierL, carrierR, accL, accR, n, co, gateTarget, weight);
         else
             processGroup<freeze, firstGroup, false> (v, base, modulator, carrierL, carrierR, accL, accR, n, co, gateTarget, weight);
+    }
+
+    /** Adds the sum of the lanes of sums[k], taken in lane order, to out[k]. Eight samples at a
+        time are turned so that one vector holds one lane of each, and the lanes are added a vector
+        at a time: the same additions in the same order for every sample, in far fewer instructions. */
+    inline __attribute__ ((always_inline)) void addLaneSums (const Lanes* sums, float* out, int n) noexcept
+    {
+        static_assert (lanes == 8, "the turn is written for eight lanes");
+        int k = 0;
+        for (; k + lanes <= n; k += lanes)
+        {
+            const Lanes* r = sums + k;
+            const Lanes t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Lanes t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Lanes t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+            const Lanes t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+            // u0 holds lanes 0 and 4 of samples 0-3, u1 lanes 1 and 5, u2 lanes 2 and 6, u3 lanes 3 and 7;
+            // u4 to u7 the same of samples 4-7.
+            const Lanes u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+            const Lanes u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+            const Lanes u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+            const Lanes u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+            const Lanes u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+            const Lanes u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+            const Lanes u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+            const Lanes u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+            Lanes sum = Lanes {} + __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+            sum += __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+            sum += __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+            sum += __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+            sum += __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+            sum += __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+            sum += __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+            sum += __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+            Lanes before;
+            load (before, out + k);
+            store (out + k, before + sum, lanes);
+        }
+        for (; k < n; ++k)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < lanes; ++j)
+                sum += sums[k][j];
+            out[k] += sum;
+        }
     }
 
     // Every band over one piece of at most 32 samples, a group of eight bands at a time. The
@@ -171,18 +224,8 @@ namespace
         for (int g = 1; g < groups; ++g)
             processGroup<freeze, false> (v, g * lanes, modulator, carrierL, carrierR, accL, accR, n, co, gates);
 
-        for (int k = 0; k < n; ++k)
-        {
-            float sumL = 0.0f;
-            float sumR = 0.0f;
-            for (int j = 0; j < lanes; ++j)
-            {
-                sumL += accL[k][j];
-                sumR += accR[k][j];
-            }
-            outL[k] += sumL;
-            outR[k] += sumR;
-        }
+        addLaneSums (accL, outL, n);
+        addLaneSums (accR, outR, n);
     }
 }
 

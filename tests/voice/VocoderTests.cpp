@@ -299,15 +299,19 @@ TEST (VocoderLanes, BandsProcessedSideBySideMatchTheBandByBandDefinition)
                 }
                 Stereo a { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f) };
                 Stereo b = a;
-                // A first pass without freeze gives the bands levels for the frozen pass to keep.
+                // A first pass without freeze gives the bands levels for the frozen pass to keep. Calls of
+                // whole and ragged lengths reach both the full pieces and the samples left over.
+                const int lengths[] = { 32, 13, 45, 7, 64 };
                 for (int pass = 0; pass < 2; ++pass)
-                    for (int pos = 0; pos < n; pos += 32)
+                    for (int pos = 0, call = 0; pos < n; ++call)
                     {
                         const bool f = freeze && pass == 1;
+                        const int len = std::min (lengths[call % 5], n - pos);
                         v.process (modulator.data() + pos, carrierL.data() + pos, carrierR.data() + pos, a.left.data() + pos,
-                                   a.right.data() + pos, 32, 4.5f, 15.0f, gates, f);
+                                   a.right.data() + pos, len, 4.5f, 15.0f, gates, f);
                         ref.process (v, modulator.data() + pos, carrierL.data() + pos, carrierR.data() + pos, b.left.data() + pos,
-                                     b.right.data() + pos, 32, 4.5f, 15.0f, gates, f);
+                                     b.right.data() + pos, len, 4.5f, 15.0f, gates, f);
+                        pos += len;
                     }
                 const double scale = std::max (measure::peak (b.left), 1.0e-3);
                 for (int k = 0; k < n; ++k)
