@@ -113,43 +113,60 @@ namespace
     };
 
     /** Excitation through the cascade, plus the fricative band, through the tilt and envelope into
-        the outputs. The channels run side by side in one pass (each with its own state), so their
-        recursions overlap in the processor. */
-    template <int channels>
+        the outputs. The channels run side by side as the lanes of one vector (each with its own
+        coefficients and state), so both take one instruction per step and the state stays in
+        registers; in mono the second lane repeats the first and is not kept. */
+    using ChannelLanes = float __attribute__ ((vector_size (16)));
+
     void mixChannels (Resonator (&resonators)[2][voiceResonators], BandPass (&fricatives)[2], float (&tiltStates)[2],
                       float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
-                      const float (&noise)[2][voiceMaxChunk], int n, const ChunkMix& m) noexcept
+                      const float (&noise)[2][voiceMaxChunk], int n, int channels, const ChunkMix& m) noexcept
     {
-        // Local copies: the outputs could alias the members, which would keep the state in memory.
-        Resonator r[(size_t) channels][voiceResonators];
-        BandPass fricative[(size_t) channels];
-        float tilt[(size_t) channels];
-        for (int ch = 0; ch < channels; ++ch)
+        const int second = channels - 1;
+        auto lanes = [second] (const auto& perChannel, auto member) noexcept
         {
-            for (int j = 0; j < voiceResonators; ++j)
-                r[ch][j] = resonators[ch][j];
-            fricative[ch] = fricatives[ch];
-            tilt[ch] = tiltStates[ch];
+            return ChannelLanes { perChannel[0].*member, perChannel[second].*member, 0.0f, 0.0f };
+        };
+
+        // Local copies: the outputs could alias the members, which would keep the state in memory.
+        ResonatorOf<ChannelLanes> r[voiceResonators];
+        for (int j = 0; j < voiceResonators; ++j)
+        {
+            const Resonator column[2] = { resonators[0][j], resonators[1][j] };
+            r[j] = { lanes (column, &Resonator::a), lanes (column, &Resonator::b), lanes (column, &Resonator::c),
+                     lanes (column, &Resonator::y1), lanes (column, &Resonator::y2) };
         }
+        BandPassOf<ChannelLanes> fricative { lanes (fricatives, &BandPass::b0), lanes (fricatives, &BandPass::b2),
+                                             lanes (fricatives, &BandPass::a1), lanes (fricatives, &BandPass::a2),
+                                             lanes (fricatives, &BandPass::s1), lanes (fricatives, &BandPass::s2) };
+        ChannelLanes tilt { tiltStates[0], tiltStates[second], 0.0f, 0.0f };
 
         for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                float y = m.excitationGain * (m.voicing * excitation[ch][i]) + m.noiseGain * noise[ch][i];
-                for (int j = 0; j < voiceResonators; ++j)
-                    y = r[ch][j].process (y);
-                const float f = fricative[ch].process (noise[ch][i]);
-                const float s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
-                const float lp = s + m.tiltPole * (tilt[ch] - s);
-                tilt[ch] = lp;
-                outs[ch][i] += (lp + m.highGain * (s - lp)) * m.envelope;
-            }
+        {
+            const ChannelLanes e { excitation[0][i], excitation[second][i], 0.0f, 0.0f };
+            const ChannelLanes z { noise[0][i], noise[second][i], 0.0f, 0.0f };
+            ChannelLanes y = m.excitationGain * (m.voicing * e) + m.noiseGain * z;
+            for (int j = 0; j < voiceResonators; ++j)
+                y = r[j].process (y);
+            const ChannelLanes f = fricative.process (z);
+            const ChannelLanes s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
+            const ChannelLanes lp = s + m.tiltPole * (tilt - s);
+            tilt = lp;
+            const ChannelLanes out = (lp + m.highGain * (s - lp)) * m.envelope;
+            outs[0][i] += out[0];
+            if (channels == 2)
+                outs[1][i] += out[1];
+        }
 
         for (int ch = 0; ch < channels; ++ch)
         {
             for (int j = 0; j < voiceResonators; ++j)
-                resonators[ch][j] = r[ch][j];
-            fricatives[ch] = fricative[ch];
+            {
+                resonators[ch][j].y1 = r[j].y1[ch];
+                resonators[ch][j].y2 = r[j].y2[ch];
+            }
+            fricatives[ch].s1 = fricative.s1[ch];
+            fricatives[ch].s2 = fricative.s2[ch];
             tiltStates[ch] = tilt[ch];
         }
     }
@@ -464,8 +481,5 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
             noise[ch][i] = bipolarNoise (noiseState);
 
     float* const outs[2] = { outL, outR };
-    if (mono)
-        mixChannels<1> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
-    else
-        mixChannels<2> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
+    mixChannels (resonators, noiseFilters, tiltState, outs, excitation, noise, n, channels, mix);
 }
