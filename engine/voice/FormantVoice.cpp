@@ -86,12 +86,25 @@ namespace
         p.b3 = row.b3;
     }
 
-    void setResonator (Resonator& r, float frequency, float bandwidth, float sampleRate) noexcept
+    /** The part of a resonator's coefficients that its bandwidth alone sets: c, and the factor of
+        the cosine in b. Both channels share it, as they share the bandwidths. */
+    struct ResonatorDecay
+    {
+        float c;
+        float twiceRadius;
+    };
+
+    ResonatorDecay resonatorDecay (float bandwidth, float sampleRate) noexcept
+    {
+        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
+        return { -std::exp (-twoPi * bw / sampleRate), 2.0f * std::exp (-pi * bw / sampleRate) };
+    }
+
+    void setResonator (Resonator& r, float frequency, const ResonatorDecay& decay, float sampleRate) noexcept
     {
         const float f = frequency < minResonatorHz ? minResonatorHz : std::min (maxResonatorRatio * sampleRate, frequency);
-        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
-        r.c = -std::exp (-twoPi * bw / sampleRate);
-        r.b = 2.0f * std::exp (-pi * bw / sampleRate) * std::cos (twoPi * f / sampleRate);
+        r.c = decay.c;
+        r.b = decay.twiceRadius * std::cos (twoPi * f / sampleRate);
         r.a = 1.0f - r.b - r.c;
     }
 
@@ -119,8 +132,8 @@ namespace
     using ChannelLanes = float __attribute__ ((vector_size (16)));
 
     void mixChannels (Resonator (&resonators)[2][voiceResonators], BandPass (&fricatives)[2], float (&tiltStates)[2],
-                      float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
-                      const float (&noise)[2][voiceMaxChunk], int n, int channels, const ChunkMix& m) noexcept
+                      uint32_t& noiseState, float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
+                      const float (&leftNoise)[voiceMaxChunk], int n, int channels, const ChunkMix& m) noexcept
     {
         const int second = channels - 1;
         auto lanes = [second] (const auto& perChannel, auto member) noexcept
@@ -140,11 +153,13 @@ namespace
                                              lanes (fricatives, &BandPass::a1), lanes (fricatives, &BandPass::a2),
                                              lanes (fricatives, &BandPass::s1), lanes (fricatives, &BandPass::s2) };
         ChannelLanes tilt { tiltStates[0], tiltStates[second], 0.0f, 0.0f };
+        uint32_t state = noiseState;
 
         for (int i = 0; i < n; ++i)
         {
             const ChannelLanes e { excitation[0][i], excitation[second][i], 0.0f, 0.0f };
-            const ChannelLanes z { noise[0][i], noise[second][i], 0.0f, 0.0f };
+            const float drawn = bipolarNoise (state);   // the last channel's noise
+            const ChannelLanes z { channels == 2 ? leftNoise[i] : drawn, drawn, 0.0f, 0.0f };
             ChannelLanes y = m.excitationGain * (m.voicing * e) + m.noiseGain * z;
             for (int j = 0; j < voiceResonators; ++j)
                 y = r[j].process (y);
@@ -169,6 +184,7 @@ namespace
             fricatives[ch].s2 = fricative.s2[ch];
             tiltStates[ch] = tilt[ch];
         }
+        noiseState = state;
     }
 }
 
@@ -443,17 +459,30 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     const float noiseCentre = current.noiseCentre
                             * std::clamp (std::sqrt (settings.formantRatio), minNoiseCentreScale, maxNoiseCentreScale);
     const float noiseQ = std::max (current.noiseCentre / std::max (current.noiseBandwidth, minNoiseBandwidthHz), minNoiseQ);
-    for (int ch = 0; ch < channels; ++ch)
+    const float formants[voiceResonators] = { current.f1, current.f2, current.f3, fixedFormantHz[0], fixedFormantHz[1] };
+    const float bandwidths[voiceResonators] = { w * current.b1, w * current.b2, w * current.b3, w * fixedBandwidthHz[0],
+                                                w * fixedBandwidthHz[1] };
+    const float ratios[2] = { settings.formantRatio * 1.0f,
+                              settings.formantRatio * (1.0f + rightFormantSpread * settings.stereoWidth) };
+    // The right channel takes the left one's coefficients wherever its arguments are the same: the
+    // bandwidths and the fricative band always, the formants when the two ratios are equal.
+    const bool sameFormants = ratios[1] == ratios[0];
+    for (int j = 0; j < voiceResonators; ++j)
     {
-        const float m = settings.formantRatio * (ch == 0 ? 1.0f : 1.0f + rightFormantSpread * settings.stereoWidth);
-        Resonator* r = resonators[ch];
-        setResonator (r[0], m * current.f1, w * current.b1, sampleRate);
-        setResonator (r[1], m * current.f2, w * current.b2, sampleRate);
-        setResonator (r[2], m * current.f3, w * current.b3, sampleRate);
-        setResonator (r[3], m * fixedFormantHz[0], w * fixedBandwidthHz[0], sampleRate);
-        setResonator (r[4], m * fixedFormantHz[1], w * fixedBandwidthHz[1], sampleRate);
-        makeBandPass (noiseFilters[ch], noiseCentre, noiseQ, sampleRate);
+        const ResonatorDecay decay = resonatorDecay (bandwidths[j], sampleRate);
+        setResonator (resonators[0][j], ratios[0] * formants[j], decay, sampleRate);
+        if (channels == 1)
+            continue;
+        if (sameFormants)
+            resonators[1][j] = { resonators[0][j].a, resonators[0][j].b, resonators[0][j].c, resonators[1][j].y1,
+                                 resonators[1][j].y2 };
+        else
+            setResonator (resonators[1][j], ratios[1] * formants[j], decay, sampleRate);
     }
+    makeBandPass (noiseFilters[0], noiseCentre, noiseQ, sampleRate);
+    if (channels == 2)
+        noiseFilters[1] = { noiseFilters[0].b0, noiseFilters[0].b2, noiseFilters[0].a1, noiseFilters[0].a2,
+                            noiseFilters[1].s1, noiseFilters[1].s2 };
 
     const ChunkMix mix { current.voicing,
                          1.0f - breathExcitationCut * settings.breathLevel,
@@ -474,12 +503,13 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
                                      settings.detuneCents, excitation[0], excitation[1], n, sampleRate);
     }
 
-    // The left channel draws the first n noise values, the right channel the next n.
-    float noise[2][voiceMaxChunk];
-    for (int ch = 0; ch < channels; ++ch)
+    // The left channel draws the first n noise values, the right channel the next n. The mix draws
+    // the last channel's values itself, so that their recursion overlaps that of the filters.
+    float leftNoise[voiceMaxChunk];
+    if (! mono)
         for (int i = 0; i < n; ++i)
-            noise[ch][i] = bipolarNoise (noiseState);
+            leftNoise[i] = bipolarNoise (noiseState);
 
     float* const outs[2] = { outL, outR };
-    mixChannels (resonators, noiseFilters, tiltState, outs, excitation, noise, n, channels, mix);
+    mixChannels (resonators, noiseFilters, tiltState, noiseState, outs, excitation, leftNoise, n, channels, mix);
 }
