@@ -94,23 +94,34 @@ namespace
         float twiceRadius;
     };
 
-    ResonatorDecay resonatorDecay (float bandwidth, float sampleRate) noexcept
+    float exponential (float x) noexcept
     {
-        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
-        return { -std::exp (-twoPi * bw / sampleRate), 2.0f * std::exp (-pi * bw / sampleRate) };
+        return std::exp (x);
     }
 
-    void setResonator (Resonator& r, float frequency, const ResonatorDecay& decay, float sampleRate) noexcept
+    float cosine (float x) noexcept
+    {
+        return std::cos (x);
+    }
+
+    ResonatorDecay resonatorDecay (float bandwidth, float sampleRate, LastResult (&results)[2]) noexcept
+    {
+        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
+        return { -results[0].of (-twoPi * bw / sampleRate, exponential),
+                 2.0f * results[1].of (-pi * bw / sampleRate, exponential) };
+    }
+
+    void setResonator (Resonator& r, float frequency, const ResonatorDecay& decay, float sampleRate, LastResult& result) noexcept
     {
         const float f = frequency < minResonatorHz ? minResonatorHz : std::min (maxResonatorRatio * sampleRate, frequency);
         r.c = decay.c;
-        r.b = decay.twiceRadius * std::cos (twoPi * f / sampleRate);
+        r.b = decay.twiceRadius * result.of (twoPi * f / sampleRate, cosine);
         r.a = 1.0f - r.b - r.c;
     }
 
-    float glideStep (int n, float sampleRate, float seconds) noexcept
+    float glideStep (int n, float sampleRate, float seconds, LastResult& result) noexcept
     {
-        return 1.0f - std::exp (-(float) n / (sampleRate * seconds));
+        return 1.0f - result.of (-(float) n / (sampleRate * seconds), exponential);
     }
     /** The per-chunk levels of one chunk's mix. */
     struct ChunkMix
@@ -432,8 +443,8 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     if (segmentIndex >= numSegments && ! freeze)
         gate = 0.0f;
 
-    const float k = glideStep (n, sampleRate, sonorant ? sonorantGlideSeconds : obstruentGlideSeconds);
-    const float kv = glideStep (n, sampleRate, excitationGlideSeconds);
+    const float k = glideStep (n, sampleRate, sonorant ? sonorantGlideSeconds : obstruentGlideSeconds, glideResults[0]);
+    const float kv = glideStep (n, sampleRate, excitationGlideSeconds, glideResults[1]);
     current.f1 += k * (target.f1 - current.f1);
     current.f2 += k * (target.f2 - current.f2);
     current.f3 += k * (target.f3 - current.f3);
@@ -446,7 +457,7 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     current.noiseCentre += k * (target.noiseCentre - current.noiseCentre);
     current.noiseBandwidth += k * (target.noiseBandwidth - current.noiseBandwidth);
 
-    envelope += glideStep (n, sampleRate, envelopeSeconds) * (gate - envelope);
+    envelope += glideStep (n, sampleRate, envelopeSeconds, glideResults[2]) * (gate - envelope);
     if (gate <= 0.0f && envelope < silentEnvelope)
     {
         active = false;
@@ -469,15 +480,15 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     const bool sameFormants = ratios[1] == ratios[0];
     for (int j = 0; j < voiceResonators; ++j)
     {
-        const ResonatorDecay decay = resonatorDecay (bandwidths[j], sampleRate);
-        setResonator (resonators[0][j], ratios[0] * formants[j], decay, sampleRate);
+        const ResonatorDecay decay = resonatorDecay (bandwidths[j], sampleRate, decayResults[j]);
+        setResonator (resonators[0][j], ratios[0] * formants[j], decay, sampleRate, cosineResults[0][j]);
         if (channels == 1)
             continue;
         if (sameFormants)
             resonators[1][j] = { resonators[0][j].a, resonators[0][j].b, resonators[0][j].c, resonators[1][j].y1,
                                  resonators[1][j].y2 };
         else
-            setResonator (resonators[1][j], ratios[1] * formants[j], decay, sampleRate);
+            setResonator (resonators[1][j], ratios[1] * formants[j], decay, sampleRate, cosineResults[1][j]);
     }
     makeBandPass (noiseFilters[0], noiseCentre, noiseQ, sampleRate);
     if (channels == 2)
@@ -489,7 +500,7 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
                          breathNoiseGain * settings.breathLevel * current.voicing + current.aspiration,
                          1.0f - breathFricativeCut * settings.breathLevel,
                          fricativeGain * current.noise,
-                         std::exp (-twoPi * tiltCornerHz / sampleRate),
+                         tiltPoleResult.of (-twoPi * tiltCornerHz / sampleRate, exponential),
                          tiltBaseGain + tiltBrightnessGain * settings.brightness,
                          envelope };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/voice/BandPass.h"
 #include "engine/voice/CarrierBank.h"
@@ -74,6 +75,26 @@ struct ResonatorOf
 
 using Resonator = ResonatorOf<float>;
 
+/** The value of a function at the argument it was last asked for: the voice asks for the same
+    exponentials and cosines chunk after chunk while its targets hold. Only functions that give
+    the same value at +0 and -0 may be used, as the two compare equal. */
+struct LastResult
+{
+    float argument = std::numeric_limits<float>::quiet_NaN();
+    float value = 0.0f;
+
+    template <typename Function>
+    float of (float x, Function function) noexcept
+    {
+        if (! (x == argument))
+        {
+            argument = x;
+            value = function (x);
+        }
+        return value;
+    }
+};
+
 class FormantVoice
 {
 public:
@@ -110,6 +131,13 @@ public:
     BandPass noiseFilters[2];
     float tiltState[2] {};
     uint32_t noiseState = 1;
+
+    // Per channel and resonator: the exponentials of the bandwidth (both channels share the
+    // left's) and the cosine of the formant; and the glide steps and the tilt pole.
+    LastResult decayResults[voiceResonators][2];
+    LastResult cosineResults[2][voiceResonators];
+    LastResult glideResults[3];
+    LastResult tiltPoleResult;
 
 private:
     void buildSegments (const SyllableRecord& syllable, float durationSeconds, const VoiceSettings& settings, bool reverse) noexcept;
