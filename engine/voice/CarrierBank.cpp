@@ -152,7 +152,8 @@ namespace
         const float d = std::max (detuneCents, supersawMinDetuneCents) * supersawDetuneScale;
         float offsetRatios[carrierOscillatorsPerNote];
         for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-            offsetRatios[j] = std::exp2 (supersawOffsets[j] * d / centsPerOctave);
+            offsetRatios[j] = banks[0]->detuneRatios[j].of (supersawOffsets[j] * d / centsPerOctave,
+                                                            [] (float x) noexcept { return std::exp2 (x); });
 
         // Silent notes and the unused lanes get an increment of 0: they stand still and add nothing.
         alignas (32) float p[carrierOscillatorsPerNote][laneWidth] {};

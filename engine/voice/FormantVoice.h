@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 
 #include "engine/voice/BandPass.h"
 #include "engine/voice/CarrierBank.h"
+#include "engine/voice/LastResult.h"
 #include "engine/text/Score.h"
 #include "engine/params/VoiceSettings.h"
 
@@ -74,26 +74,6 @@ struct ResonatorOf
 };
 
 using Resonator = ResonatorOf<float>;
-
-/** The value of a function at the argument it was last asked for: the voice asks for the same
-    exponentials and cosines chunk after chunk while its targets hold. Only functions that give
-    the same value at +0 and -0 may be used, as the two compare equal. */
-struct LastResult
-{
-    float argument = std::numeric_limits<float>::quiet_NaN();
-    float value = 0.0f;
-
-    template <typename Function>
-    float of (float x, Function function) noexcept
-    {
-        if (! (x == argument))
-        {
-            argument = x;
-            value = function (x);
-        }
-        return value;
-    }
-};
 
 class FormantVoice
 {
