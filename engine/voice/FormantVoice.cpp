@@ -166,22 +166,35 @@ namespace
         ChannelLanes tilt { tiltStates[0], tiltStates[second], 0.0f, 0.0f };
         uint32_t state = noiseState;
 
-        for (int i = 0; i < n; ++i)
+        // The cascade runs skewed: in pass i, resonator j takes sample i - j from what resonator
+        // j - 1 gave in the pass before, and the tilt takes sample i - voiceResonators. So the
+        // work of one pass depends only on the pass before, not on a chain through all five
+        // resonators, and the processor overlaps it; each resonator still takes its samples in order.
+        ChannelLanes stageInputs[voiceResonators + 1] {};   // [j]: resonator j - 1's output, for resonator j or the tilt
+        ChannelLanes fricativeOut[voiceMaxChunk];
+        for (int i = 0; i < n + voiceResonators; ++i)
         {
-            const ChannelLanes e { excitation[0][i], excitation[second][i], 0.0f, 0.0f };
-            const float drawn = bipolarNoise (state);   // the last channel's noise
-            const ChannelLanes z { channels == 2 ? leftNoise[i] : drawn, drawn, 0.0f, 0.0f };
-            ChannelLanes y = m.excitationGain * (m.voicing * e) + m.noiseGain * z;
-            for (int j = 0; j < voiceResonators; ++j)
-                y = r[j].process (y);
-            const ChannelLanes f = fricative.process (z);
-            const ChannelLanes s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
-            const ChannelLanes lp = s + m.tiltPole * (tilt - s);
-            tilt = lp;
-            const ChannelLanes out = (lp + m.highGain * (s - lp)) * m.envelope;
-            outs[0][i] += out[0];
-            if (channels == 2)
-                outs[1][i] += out[1];
+            const int k = i - voiceResonators;
+            if (k >= 0)
+            {
+                const ChannelLanes s = cascadeGain * stageInputs[voiceResonators] + m.fricativeMix * (m.fricativeLevel * fricativeOut[k]);
+                const ChannelLanes lp = s + m.tiltPole * (tilt - s);
+                tilt = lp;
+                const ChannelLanes out = (lp + m.highGain * (s - lp)) * m.envelope;
+                outs[0][k] += out[0];
+                if (channels == 2)
+                    outs[1][k] += out[1];
+            }
+            for (int j = voiceResonators - 1; j >= 1; --j)
+                if (i - j >= 0 && i - j < n)
+                    stageInputs[j + 1] = r[j].process (stageInputs[j]);
+            if (i < n)
+            {
+                const ChannelLanes e { excitation[0][i], excitation[second][i], 0.0f, 0.0f };
+                const ChannelLanes z { leftNoise[i], channels == 2 ? bipolarNoise (state) : leftNoise[i], 0.0f, 0.0f };
+                stageInputs[1] = r[0].process (m.excitationGain * (m.voicing * e) + m.noiseGain * z);
+                fricativeOut[i] = fricative.process (z);
+            }
         }
 
         for (int ch = 0; ch < channels; ++ch)
@@ -514,12 +527,11 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
                                      settings.detuneCents, excitation[0], excitation[1], n, sampleRate);
     }
 
-    // The left channel draws the first n noise values, the right channel the next n. The mix draws
-    // the last channel's values itself, so that their recursion overlaps that of the filters.
+    // The left channel draws the first n noise values, the right channel the next n. The stereo
+    // mix draws the right channel's values itself, so that their recursion overlaps the filters'.
     float leftNoise[voiceMaxChunk];
-    if (! mono)
-        for (int i = 0; i < n; ++i)
-            leftNoise[i] = bipolarNoise (noiseState);
+    for (int i = 0; i < n; ++i)
+        leftNoise[i] = bipolarNoise (noiseState);
 
     float* const outs[2] = { outL, outR };
     mixChannels (resonators, noiseFilters, tiltState, noiseState, outs, excitation, leftNoise, n, channels, mix);
