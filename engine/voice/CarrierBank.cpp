@@ -61,15 +61,87 @@ namespace
     // result is the same as one oscillator after another.
     using Lanes = float __attribute__ ((vector_size (32)));
     using LaneMask = int32_t __attribute__ ((vector_size (32)));
+    using LaneBits = uint32_t __attribute__ ((vector_size (32)));
     constexpr int laneWidth = 8;
     constexpr int maxBanks = laneWidth / carrierMaxNotes;   // banks rendered side by side
-    constexpr int supersawPiece = 32;                         // samples whose note sums are kept at once
+    constexpr int supersawPiece = 32;                         // samples per piece: one bit each in a uint32_t
 
-    inline __attribute__ ((always_inline)) bool anyLane (const LaneMask& mask) noexcept
+    // Where a saw can be near its wrap. Its phase after k steps from t0 is t0 + k*dt plus a whole
+    // number, give or take one rounding (2^-24) per step, and polyBlep corrects it only within dt
+    // of a whole number (1 - dt rounds by at most 2^-25 more). So over a piece only the steps
+    // within 1 + 2^-19 / dt of (m - t0) / dt for a whole m can need a correction. The slack is
+    // taken twice over, and a margin of 1/64 step added, for the rounding of this estimate itself.
+    constexpr float wrapReachSlack = 1.0f / 262144.0f;      // 2^-18: twice 32 steps of 2^-24
+    constexpr float wrapReachMargin = 1.0f / 64.0f;
+
+    /** The bits below each lane's count (0..32) as a mask. Shifts of 16 at most, so 32 gives all bits. */
+    inline __attribute__ ((always_inline)) void bitsBelow (const LaneBits& count, LaneBits& bits) noexcept
+    {
+        const LaneBits half = count >> 1u;
+        bits = ((LaneBits {} + 1u) << half << (count - half)) - 1u;
+    }
+
+    inline __attribute__ ((always_inline)) uint32_t orOfLanes (const LaneBits& bits) noexcept
     {
         uint64_t quarters[4];
-        std::memcpy (quarters, &mask, sizeof quarters);
-        return (quarters[0] | quarters[1] | quarters[2] | quarters[3]) != 0;
+        std::memcpy (quarters, &bits, sizeof quarters);
+        const uint64_t both = quarters[0] | quarters[1] | quarters[2] | quarters[3];
+        return (uint32_t) both | (uint32_t) (both >> 32);
+    }
+
+    /** The steps of a piece (bit k: step k) at which some lane of a saw vector can be near its
+        wrap, from the phases t0 at its start; reach is 1 + the slack of wrapReachSlack, steps the
+        reciprocal increment (0 in lanes that stand still) and crossings how many whole numbers
+        (from 0) the phases can come near. Lanes that stand still never are. */
+    inline __attribute__ ((always_inline)) uint32_t stepsNearWrap (const Lanes& t0, const Lanes& steps, const Lanes& reach,
+                                                                    const LaneMask& moving, int crossings) noexcept
+    {
+        const Lanes first = Lanes {} - 1.0f, last = Lanes {} + (float) supersawPiece;
+        LaneBits bits {};
+        for (int m = 0; m < crossings; ++m)
+        {
+            const Lanes centre = ((float) m - t0) * steps;
+            // Clamped so that the conversions stay in range; a NaN (from infinite steps) widens
+            // the window to the whole piece.
+            const Lanes lo = centre - reach, hi = centre + reach;
+            const Lanes from = lo > first ? (lo < last ? lo : last) : first;
+            const Lanes to = hi < last ? (hi > first ? hi : first) : last;
+            // The first step at or after from (truncation rounds a positive from down), and one
+            // past the last at or before to (to + 1 >= 0, so truncation is the floor).
+            const LaneMask truncated = __builtin_convertvector (from, LaneMask);
+            const LaneMask begin = truncated - (__builtin_convertvector (truncated, Lanes) < from);
+            const LaneMask end = __builtin_convertvector (to + 1.0f, LaneMask);
+            const LaneMask noSteps {}, allSteps = noSteps + supersawPiece;
+            const LaneMask lowest = begin > noSteps ? begin : noSteps;
+            const LaneMask below = end < allSteps ? end : allSteps;
+            LaneBits upTo, before;
+            bitsBelow ((LaneBits) below, upTo);
+            bitsBelow ((LaneBits) lowest, before);
+            bits |= upTo & ~before;
+        }
+        return orOfLanes (moving ? bits : LaneBits {});
+    }
+
+    /** columns[l][k] = rows[k][l]: eight steps of the note sums as one vector per lane. */
+    inline __attribute__ ((always_inline)) void transposeLanes (const Lanes* rows, Lanes (&columns)[laneWidth]) noexcept
+    {
+        Lanes pairs[laneWidth], quads[laneWidth];
+        for (int r = 0; r < laneWidth; r += 2)
+        {
+            pairs[r] = __builtin_shufflevector (rows[r], rows[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            pairs[r + 1] = __builtin_shufflevector (rows[r], rows[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int r = 0; r < laneWidth; r += 4)
+            for (int h = 0; h < 2; ++h)
+            {
+                quads[r + 2 * h] = __builtin_shufflevector (pairs[r + h], pairs[r + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                quads[r + 2 * h + 1] = __builtin_shufflevector (pairs[r + h], pairs[r + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        for (int l = 0; l < 4; ++l)
+        {
+            columns[l] = __builtin_shufflevector (quads[l], quads[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            columns[l + 4] = __builtin_shufflevector (quads[l], quads[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
     }
 
     /** The supersaw of numBanks banks (1 or 2), bank b playing freqs[b] into outs[b]. */
@@ -80,7 +152,8 @@ namespace
         const float d = std::max (detuneCents, supersawMinDetuneCents) * supersawDetuneScale;
         float offsetRatios[carrierOscillatorsPerNote];
         for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-            offsetRatios[j] = std::exp2 (supersawOffsets[j] * d / centsPerOctave);
+            offsetRatios[j] = banks[0]->detuneRatios[j].of (supersawOffsets[j] * d / centsPerOctave,
+                                                            [] (float x) noexcept { return std::exp2 (x); });
 
         // Silent notes and the unused lanes get an increment of 0: they stand still and add nothing.
         alignas (32) float p[carrierOscillatorsPerNote][laneWidth] {};
@@ -92,6 +165,7 @@ namespace
             sounding[i] = i < count && amps[i] >= silentAmplitude;
             levels[i] = sounding[i] ? supersawLevel * amps[i] : 0.0f;
         }
+        float maxIncrement[carrierOscillatorsPerNote] {};
         for (int b = 0; b < numBanks; ++b)
             for (int i = 0; i < carrierMaxNotes; ++i)
             {
@@ -101,6 +175,7 @@ namespace
                     const float detuned = base * offsetRatios[j];
                     dt[j][b * carrierMaxNotes + i] = detuned > 0.0f ? std::min (detuned, maxPhaseIncrement) : 0.0f;
                     p[j][b * carrierMaxNotes + i] = banks[b]->phases[i][j];
+                    maxIncrement[j] = std::max (maxIncrement[j], dt[j][b * carrierMaxNotes + i]);
                 }
             }
 
@@ -109,36 +184,85 @@ namespace
         std::memcpy (increment, dt, sizeof (increment));
         const Lanes zero {}, one = zero + 1.0f, two = zero + 2.0f;
 
+        // A piece's steps come near a whole number m only for m below
+        // t0 + (supersawPiece + reach) * dt < 1 + (supersawPiece + 2) * dt, rounding included.
+        Lanes steps[carrierOscillatorsPerNote], reach[carrierOscillatorsPerNote];
+        LaneMask moving[carrierOscillatorsPerNote];
+        int crossings[carrierOscillatorsPerNote];
+        for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+        {
+            moving[j] = increment[j] > zero;
+            steps[j] = moving[j] ? one / increment[j] : zero;
+            reach[j] = one + (wrapReachSlack * steps[j] + wrapReachMargin);
+            crossings[j] = 2 + (int) ((float) (supersawPiece + 2) * maxIncrement[j]);
+        }
+
         for (int done = 0; done < n; done += supersawPiece)
         {
             const int length = std::min (supersawPiece, n - done);
+            const uint32_t inPiece = length == supersawPiece ? ~0u : (1u << length) - 1u;
+            uint32_t near[carrierOscillatorsPerNote];
+            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                near[j] = stepsNearWrap (phase[j], steps[j], reach[j], moving[j], crossings[j]) & inPiece;
+
+            // The uncorrected saws first, then polyBlep only at the steps that can be near a wrap
+            // (the rising branch first, then the falling one, else 0), so that the phase
+            // recursion runs without a branch on the data; elsewhere the correction would be a
+            // subtraction of 0, which leaves the saw as it is.
+            Lanes phases[supersawPiece][carrierOscillatorsPerNote], saws[supersawPiece][carrierOscillatorsPerNote];
+            for (int k = 0; k < length; ++k)
+                for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+                {
+                    const Lanes t = phase[j];
+                    phases[k][j] = t;
+                    saws[k][j] = two * t - one;
+                    const Lanes advanced = t + increment[j];
+                    phase[j] = advanced >= one ? advanced - one : advanced;
+                }
+
+            for (int j = 0; j < carrierOscillatorsPerNote; ++j)
+            {
+                const Lanes dtj = increment[j], fallingFrom = one - dtj;
+                for (uint32_t pending = near[j]; pending != 0; pending &= pending - 1u)
+                {
+                    const int k = __builtin_ctz (pending);
+                    const Lanes t = phases[k][j];
+                    const Lanes x1 = t / dtj;
+                    const Lanes x2 = (t - one) / dtj;
+                    const Lanes rising = two * x1 - x1 * x1 - one;
+                    const Lanes falling = x2 * x2 + two * x2 + one;
+                    saws[k][j] -= t < dtj ? rising : (t > fallingFrom ? falling : zero);
+                }
+            }
+
             Lanes noteSums[supersawPiece];
             for (int k = 0; k < length; ++k)
             {
                 Lanes sum = zero;
                 for (int j = 0; j < carrierOscillatorsPerNote; ++j)
-                {
-                    const Lanes t = phase[j], dtj = increment[j];
-                    // polyBlep for all lanes: the rising branch first, then the falling one, else 0.
-                    // Most samples no saw of the vector is near its wrap, and the divisions are skipped
-                    // along with the subtraction of a correction of 0, which would leave the saw as it is.
-                    Lanes saw = two * t - one;
-                    if (anyLane ((t < dtj) | (t > one - dtj)))
-                    {
-                        const Lanes x1 = t / dtj;
-                        const Lanes x2 = (t - one) / dtj;
-                        const Lanes rising = two * x1 - x1 * x1 - one;
-                        const Lanes falling = x2 * x2 + two * x2 + one;
-                        saw -= t < dtj ? rising : (t > one - dtj ? falling : zero);
-                    }
-                    sum += saw;
-                    const Lanes advanced = t + dtj;
-                    phase[j] = advanced >= one ? advanced - one : advanced;
-                }
+                    sum += saws[k][j];
                 noteSums[k] = sum;
             }
 
-            // Each output takes its notes in order, as one note after another would add them.
+            // Each output takes its notes in order, as one note after another would add them:
+            // eight steps at a time from the sums turned into one vector per note, then one by one.
+            int k = 0;
+            for (; k + laneWidth <= length; k += laneWidth)
+            {
+                Lanes notes[laneWidth];
+                transposeLanes (noteSums + k, notes);
+                for (int b = 0; b < numBanks; ++b)
+                    for (int i = 0; i < carrierMaxNotes; ++i)
+                    {
+                        if (! sounding[i])
+                            continue;
+                        float* const out = outs[b] + done + k;
+                        Lanes sum;
+                        std::memcpy (&sum, out, sizeof (sum));
+                        sum += levels[i] * notes[b * carrierMaxNotes + i];
+                        std::memcpy (out, &sum, sizeof (sum));
+                    }
+            }
             for (int b = 0; b < numBanks; ++b)
                 for (int i = 0; i < carrierMaxNotes; ++i)
                 {
@@ -146,8 +270,8 @@ namespace
                         continue;
                     float* const out = outs[b] + done;
                     const int lane = b * carrierMaxNotes + i;
-                    for (int k = 0; k < length; ++k)
-                        out[k] += levels[i] * noteSums[k][lane];
+                    for (int rest = k; rest < length; ++rest)
+                        out[rest] += levels[i] * noteSums[rest][lane];
                 }
         }
 

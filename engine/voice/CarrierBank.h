@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/voice/LastResult.h"
+
 // The raw carrier of the voice: up to four notes of one of five waveforms, added into a buffer.
 // Phases and the noise state carry over between calls, so successive chunks join without clicks.
 
@@ -44,6 +46,7 @@ public:
 
     float phases[carrierMaxNotes][carrierOscillatorsPerNote] {};
     uint32_t noiseState = 12345;
+    LastResult detuneRatios[carrierOscillatorsPerNote];   // the supersaw's frequency ratios for its spread
 };
 
 /** One step of a 32-bit xorshift generator (13, 17, 5); returns the new state. */

@@ -86,18 +86,42 @@ namespace
         p.b3 = row.b3;
     }
 
-    void setResonator (Resonator& r, float frequency, float bandwidth, float sampleRate) noexcept
+    /** The part of a resonator's coefficients that its bandwidth alone sets: c, and the factor of
+        the cosine in b. Both channels share it, as they share the bandwidths. */
+    struct ResonatorDecay
+    {
+        float c;
+        float twiceRadius;
+    };
+
+    float exponential (float x) noexcept
+    {
+        return std::exp (x);
+    }
+
+    float cosine (float x) noexcept
+    {
+        return std::cos (x);
+    }
+
+    ResonatorDecay resonatorDecay (float bandwidth, float sampleRate, LastResult (&results)[2]) noexcept
+    {
+        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
+        return { -results[0].of (-twoPi * bw / sampleRate, exponential),
+                 2.0f * results[1].of (-pi * bw / sampleRate, exponential) };
+    }
+
+    void setResonator (Resonator& r, float frequency, const ResonatorDecay& decay, float sampleRate, LastResult& result) noexcept
     {
         const float f = frequency < minResonatorHz ? minResonatorHz : std::min (maxResonatorRatio * sampleRate, frequency);
-        const float bw = bandwidth < minBandwidthHz ? minBandwidthHz : std::min (maxBandwidthRatio * sampleRate, bandwidth);
-        r.c = -std::exp (-twoPi * bw / sampleRate);
-        r.b = 2.0f * std::exp (-pi * bw / sampleRate) * std::cos (twoPi * f / sampleRate);
+        r.c = decay.c;
+        r.b = decay.twiceRadius * result.of (twoPi * f / sampleRate, cosine);
         r.a = 1.0f - r.b - r.c;
     }
 
-    float glideStep (int n, float sampleRate, float seconds) noexcept
+    float glideStep (int n, float sampleRate, float seconds, LastResult& result) noexcept
     {
-        return 1.0f - std::exp (-(float) n / (sampleRate * seconds));
+        return 1.0f - result.of (-(float) n / (sampleRate * seconds), exponential);
     }
     /** The per-chunk levels of one chunk's mix. */
     struct ChunkMix
@@ -113,45 +137,78 @@ namespace
     };
 
     /** Excitation through the cascade, plus the fricative band, through the tilt and envelope into
-        the outputs. The channels run side by side in one pass (each with its own state), so their
-        recursions overlap in the processor. */
-    template <int channels>
+        the outputs. The channels run side by side as the lanes of one vector (each with its own
+        coefficients and state), so both take one instruction per step and the state stays in
+        registers; in mono the second lane repeats the first and is not kept. */
+    using ChannelLanes = float __attribute__ ((vector_size (16)));
+
     void mixChannels (Resonator (&resonators)[2][voiceResonators], BandPass (&fricatives)[2], float (&tiltStates)[2],
-                      float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
-                      const float (&noise)[2][voiceMaxChunk], int n, const ChunkMix& m) noexcept
+                      uint32_t& noiseState, float* const (&outs)[2], const float (&excitation)[2][voiceMaxChunk],
+                      const float (&leftNoise)[voiceMaxChunk], int n, int channels, const ChunkMix& m) noexcept
     {
-        // Local copies: the outputs could alias the members, which would keep the state in memory.
-        Resonator r[(size_t) channels][voiceResonators];
-        BandPass fricative[(size_t) channels];
-        float tilt[(size_t) channels];
-        for (int ch = 0; ch < channels; ++ch)
+        const int second = channels - 1;
+        auto lanes = [second] (const auto& perChannel, auto member) noexcept
         {
-            for (int j = 0; j < voiceResonators; ++j)
-                r[ch][j] = resonators[ch][j];
-            fricative[ch] = fricatives[ch];
-            tilt[ch] = tiltStates[ch];
+            return ChannelLanes { perChannel[0].*member, perChannel[second].*member, 0.0f, 0.0f };
+        };
+
+        // Local copies: the outputs could alias the members, which would keep the state in memory.
+        ResonatorOf<ChannelLanes> r[voiceResonators];
+        for (int j = 0; j < voiceResonators; ++j)
+        {
+            const Resonator column[2] = { resonators[0][j], resonators[1][j] };
+            r[j] = { lanes (column, &Resonator::a), lanes (column, &Resonator::b), lanes (column, &Resonator::c),
+                     lanes (column, &Resonator::y1), lanes (column, &Resonator::y2) };
+        }
+        BandPassOf<ChannelLanes> fricative { lanes (fricatives, &BandPass::b0), lanes (fricatives, &BandPass::b2),
+                                             lanes (fricatives, &BandPass::a1), lanes (fricatives, &BandPass::a2),
+                                             lanes (fricatives, &BandPass::s1), lanes (fricatives, &BandPass::s2) };
+        ChannelLanes tilt { tiltStates[0], tiltStates[second], 0.0f, 0.0f };
+        uint32_t state = noiseState;
+
+        // The cascade runs skewed: in pass i, resonator j takes sample i - j from what resonator
+        // j - 1 gave in the pass before, and the tilt takes sample i - voiceResonators. So the
+        // work of one pass depends only on the pass before, not on a chain through all five
+        // resonators, and the processor overlaps it; each resonator still takes its samples in order.
+        ChannelLanes stageInputs[voiceResonators + 1] {};   // [j]: resonator j - 1's output, for resonator j or the tilt
+        ChannelLanes fricativeOut[voiceMaxChunk];
+        for (int i = 0; i < n + voiceResonators; ++i)
+        {
+            const int k = i - voiceResonators;
+            if (k >= 0)
+            {
+                const ChannelLanes s = cascadeGain * stageInputs[voiceResonators] + m.fricativeMix * (m.fricativeLevel * fricativeOut[k]);
+                const ChannelLanes lp = s + m.tiltPole * (tilt - s);
+                tilt = lp;
+                const ChannelLanes out = (lp + m.highGain * (s - lp)) * m.envelope;
+                outs[0][k] += out[0];
+                if (channels == 2)
+                    outs[1][k] += out[1];
+            }
+            for (int j = voiceResonators - 1; j >= 1; --j)
+                if (i - j >= 0 && i - j < n)
+                    stageInputs[j + 1] = r[j].process (stageInputs[j]);
+            if (i < n)
+            {
+                const ChannelLanes e { excitation[0][i], excitation[second][i], 0.0f, 0.0f };
+                const ChannelLanes z { leftNoise[i], channels == 2 ? bipolarNoise (state) : leftNoise[i], 0.0f, 0.0f };
+                stageInputs[1] = r[0].process (m.excitationGain * (m.voicing * e) + m.noiseGain * z);
+                fricativeOut[i] = fricative.process (z);
+            }
         }
 
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                float y = m.excitationGain * (m.voicing * excitation[ch][i]) + m.noiseGain * noise[ch][i];
-                for (int j = 0; j < voiceResonators; ++j)
-                    y = r[ch][j].process (y);
-                const float f = fricative[ch].process (noise[ch][i]);
-                const float s = cascadeGain * y + m.fricativeMix * (m.fricativeLevel * f);
-                const float lp = s + m.tiltPole * (tilt[ch] - s);
-                tilt[ch] = lp;
-                outs[ch][i] += (lp + m.highGain * (s - lp)) * m.envelope;
-            }
-
         for (int ch = 0; ch < channels; ++ch)
         {
             for (int j = 0; j < voiceResonators; ++j)
-                resonators[ch][j] = r[ch][j];
-            fricatives[ch] = fricative[ch];
+            {
+                resonators[ch][j].y1 = r[j].y1[ch];
+                resonators[ch][j].y2 = r[j].y2[ch];
+            }
+            fricatives[ch].s1 = fricative.s1[ch];
+            fricatives[ch].s2 = fricative.s2[ch];
             tiltStates[ch] = tilt[ch];
         }
+        noiseState = state;
     }
 }
 
@@ -399,8 +456,8 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     if (segmentIndex >= numSegments && ! freeze)
         gate = 0.0f;
 
-    const float k = glideStep (n, sampleRate, sonorant ? sonorantGlideSeconds : obstruentGlideSeconds);
-    const float kv = glideStep (n, sampleRate, excitationGlideSeconds);
+    const float k = glideStep (n, sampleRate, sonorant ? sonorantGlideSeconds : obstruentGlideSeconds, glideResults[0]);
+    const float kv = glideStep (n, sampleRate, excitationGlideSeconds, glideResults[1]);
     current.f1 += k * (target.f1 - current.f1);
     current.f2 += k * (target.f2 - current.f2);
     current.f3 += k * (target.f3 - current.f3);
@@ -413,7 +470,7 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     current.noiseCentre += k * (target.noiseCentre - current.noiseCentre);
     current.noiseBandwidth += k * (target.noiseBandwidth - current.noiseBandwidth);
 
-    envelope += glideStep (n, sampleRate, envelopeSeconds) * (gate - envelope);
+    envelope += glideStep (n, sampleRate, envelopeSeconds, glideResults[2]) * (gate - envelope);
     if (gate <= 0.0f && envelope < silentEnvelope)
     {
         active = false;
@@ -426,24 +483,37 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
     const float noiseCentre = current.noiseCentre
                             * std::clamp (std::sqrt (settings.formantRatio), minNoiseCentreScale, maxNoiseCentreScale);
     const float noiseQ = std::max (current.noiseCentre / std::max (current.noiseBandwidth, minNoiseBandwidthHz), minNoiseQ);
-    for (int ch = 0; ch < channels; ++ch)
+    const float formants[voiceResonators] = { current.f1, current.f2, current.f3, fixedFormantHz[0], fixedFormantHz[1] };
+    const float bandwidths[voiceResonators] = { w * current.b1, w * current.b2, w * current.b3, w * fixedBandwidthHz[0],
+                                                w * fixedBandwidthHz[1] };
+    const float ratios[2] = { settings.formantRatio * 1.0f,
+                              settings.formantRatio * (1.0f + rightFormantSpread * settings.stereoWidth) };
+    // The right channel takes the left one's coefficients wherever its arguments are the same: the
+    // bandwidths and the fricative band always, the formants when the two ratios are equal.
+    const bool sameFormants = ratios[1] == ratios[0];
+    for (int j = 0; j < voiceResonators; ++j)
     {
-        const float m = settings.formantRatio * (ch == 0 ? 1.0f : 1.0f + rightFormantSpread * settings.stereoWidth);
-        Resonator* r = resonators[ch];
-        setResonator (r[0], m * current.f1, w * current.b1, sampleRate);
-        setResonator (r[1], m * current.f2, w * current.b2, sampleRate);
-        setResonator (r[2], m * current.f3, w * current.b3, sampleRate);
-        setResonator (r[3], m * fixedFormantHz[0], w * fixedBandwidthHz[0], sampleRate);
-        setResonator (r[4], m * fixedFormantHz[1], w * fixedBandwidthHz[1], sampleRate);
-        makeBandPass (noiseFilters[ch], noiseCentre, noiseQ, sampleRate);
+        const ResonatorDecay decay = resonatorDecay (bandwidths[j], sampleRate, decayResults[j]);
+        setResonator (resonators[0][j], ratios[0] * formants[j], decay, sampleRate, cosineResults[0][j]);
+        if (channels == 1)
+            continue;
+        if (sameFormants)
+            resonators[1][j] = { resonators[0][j].a, resonators[0][j].b, resonators[0][j].c, resonators[1][j].y1,
+                                 resonators[1][j].y2 };
+        else
+            setResonator (resonators[1][j], ratios[1] * formants[j], decay, sampleRate, cosineResults[1][j]);
     }
+    makeBandPass (noiseFilters[0], noiseCentre, noiseQ, sampleRate);
+    if (channels == 2)
+        noiseFilters[1] = { noiseFilters[0].b0, noiseFilters[0].b2, noiseFilters[0].a1, noiseFilters[0].a2,
+                            noiseFilters[1].s1, noiseFilters[1].s2 };
 
     const ChunkMix mix { current.voicing,
                          1.0f - breathExcitationCut * settings.breathLevel,
                          breathNoiseGain * settings.breathLevel * current.voicing + current.aspiration,
                          1.0f - breathFricativeCut * settings.breathLevel,
                          fricativeGain * current.noise,
-                         std::exp (-twoPi * tiltCornerHz / sampleRate),
+                         tiltPoleResult.of (-twoPi * tiltCornerHz / sampleRate, exponential),
                          tiltBaseGain + tiltBrightnessGain * settings.brightness,
                          envelope };
 
@@ -457,15 +527,12 @@ void FormantVoice::render (float* outL, float* outR, int n, const float* freqsL,
                                      settings.detuneCents, excitation[0], excitation[1], n, sampleRate);
     }
 
-    // The left channel draws the first n noise values, the right channel the next n.
-    float noise[2][voiceMaxChunk];
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < n; ++i)
-            noise[ch][i] = bipolarNoise (noiseState);
+    // The left channel draws the first n noise values, the right channel the next n. The stereo
+    // mix draws the right channel's values itself, so that their recursion overlaps the filters'.
+    float leftNoise[voiceMaxChunk];
+    for (int i = 0; i < n; ++i)
+        leftNoise[i] = bipolarNoise (noiseState);
 
     float* const outs[2] = { outL, outR };
-    if (mono)
-        mixChannels<1> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
-    else
-        mixChannels<2> (resonators, noiseFilters, tiltState, outs, excitation, noise, n, mix);
+    mixChannels (resonators, noiseFilters, tiltState, noiseState, outs, excitation, leftNoise, n, channels, mix);
 }

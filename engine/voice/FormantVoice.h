@@ -4,6 +4,7 @@
 
 #include "engine/voice/BandPass.h"
 #include "engine/voice/CarrierBank.h"
+#include "engine/voice/LastResult.h"
 #include "engine/text/Score.h"
 #include "engine/params/VoiceSettings.h"
 
@@ -52,23 +53,27 @@ struct VoiceParams
     float noiseBandwidth = 2000.0f; // Hz
 };
 
-/** A two-pole resonator: y = a*x + b*y1 + c*y2. */
-struct Resonator
+/** A two-pole resonator: y = a*x + b*y1 + c*y2. T is float, or a vector of resonators side by
+    side, each with its own coefficients and state. */
+template <typename T>
+struct ResonatorOf
 {
-    float a = 1.0f;
-    float b = 0.0f;
-    float c = 0.0f;
-    float y1 = 0.0f;
-    float y2 = 0.0f;
+    T a = T {} + 1.0f;
+    T b {};
+    T c {};
+    T y1 {};
+    T y2 {};
 
-    float process (float x) noexcept
+    T process (T x) noexcept
     {
-        const float y = a * x + b * y1 + c * y2;
+        const T y = a * x + b * y1 + c * y2;
         y2 = y1;
         y1 = y;
         return y;
     }
 };
+
+using Resonator = ResonatorOf<float>;
 
 class FormantVoice
 {
@@ -106,6 +111,13 @@ public:
     BandPass noiseFilters[2];
     float tiltState[2] {};
     uint32_t noiseState = 1;
+
+    // Per channel and resonator: the exponentials of the bandwidth (both channels share the
+    // left's) and the cosine of the formant; and the glide steps and the tilt pole.
+    LastResult decayResults[voiceResonators][2];
+    LastResult cosineResults[2][voiceResonators];
+    LastResult glideResults[3];
+    LastResult tiltPoleResult;
 
 private:
     void buildSegments (const SyllableRecord& syllable, float durationSeconds, const VoiceSettings& settings, bool reverse) noexcept;
