@@ -27,9 +27,12 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   "$program" >/dev/null 2>&1 &
   pid=$!
 
+  # The window shown, looked up again once the program has settled: a busy machine can catch the
+  # first native window of the program before the framework replaces it.
+  findWindow() { xdotool search --onlyvisible --name "^ROSTVERK$" 2>/dev/null | tail -n 1; }
   wid=""
   for _ in $(seq 1 100); do
-    wid=$(xdotool search --name "^ROSTVERK$" 2>/dev/null | head -n 1)
+    wid=$(findWindow)
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -40,9 +43,11 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
     echo "standalone program exited early with status $?"
     exit 1
   fi
+  wid=$(findWindow)
   [ -n "$wid" ] || fail "no window named ROSTVERK"
 
-  eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT
+  geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null) || fail "the window ROSTVERK could not be measured"
+  eval "$geometry"   # X, Y, WIDTH, HEIGHT
   echo "window ROSTVERK: ${WIDTH}x${HEIGHT}"
   if [ "$WIDTH" -lt 1200 ] || [ "$WIDTH" -gt 1202 ] || [ "$HEIGHT" -lt 780 ] || [ "$HEIGHT" -gt 838 ]; then
     fail "expected a window around the instrument editor of 1200 x 780"
