@@ -1,5 +1,6 @@
 #include "engine/effects/RoomReverb.h"
 
+#include "platform/LaneVectors.h"
 #include "platform/WideLanes.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ namespace
         return std::max (1, intRate * tuning / tuningRate);
     }
 
-    using Lanes = float __attribute__ ((vector_size (32)));
-    using LaneIndices = int __attribute__ ((vector_size (32)));
+    using Lanes = EightLanes;
     constexpr int laneWidth = 8;
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
     static_assert (RoomReverb::numAllPasses == 4, "a side's all-passes run together");
@@ -41,33 +41,6 @@ namespace
     {
         using AnyPlace = float __attribute__ ((vector_size (32), aligned (alignof (float)), may_alias));
         *reinterpret_cast<AnyPlace*> (to) = value;
-    }
-
-    /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j. */
-    inline __attribute__ ((always_inline)) void transpose (Lanes (&v)[laneWidth]) noexcept
-    {
-        const LaneIndices pairsLow { 0, 8, 1, 9, 4, 12, 5, 13 }, pairsHigh { 2, 10, 3, 11, 6, 14, 7, 15 };
-        const LaneIndices quadsLow { 0, 1, 8, 9, 4, 5, 12, 13 }, quadsHigh { 2, 3, 10, 11, 6, 7, 14, 15 };
-        const LaneIndices halvesLow { 0, 1, 2, 3, 8, 9, 10, 11 }, halvesHigh { 4, 5, 6, 7, 12, 13, 14, 15 };
-
-        Lanes t[laneWidth], u[laneWidth];
-        for (int i = 0; i < laneWidth; i += 2)
-        {
-            t[i] = __builtin_shuffle (v[i], v[i + 1], pairsLow);
-            t[i + 1] = __builtin_shuffle (v[i], v[i + 1], pairsHigh);
-        }
-        for (int i = 0; i < laneWidth; i += 4)
-        {
-            u[i] = __builtin_shuffle (t[i], t[i + 2], quadsLow);
-            u[i + 1] = __builtin_shuffle (t[i], t[i + 2], quadsHigh);
-            u[i + 2] = __builtin_shuffle (t[i + 1], t[i + 3], quadsLow);
-            u[i + 3] = __builtin_shuffle (t[i + 1], t[i + 3], quadsHigh);
-        }
-        for (int i = 0; i < laneWidth / 2; ++i)
-        {
-            v[i] = __builtin_shuffle (u[i], u[i + 4], halvesLow);
-            v[i + 4] = __builtin_shuffle (u[i], u[i + 4], halvesHigh);
-        }
     }
 
     /** The next n values of a smoothed value, as its getNextValue would give them one by one. */
@@ -211,7 +184,7 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                     taps[side][j] = tap;
                 }
                 std::memcpy (out[side] + k0, &sum, sizeof sum);
-                transpose (taps[side]);
+                transposeEight (taps[side]);
             }
         };
 
@@ -241,7 +214,7 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
 
             for (int side = 0; side < 2; ++side)
             {
-                transpose (written[side]);
+                transposeEight (written[side]);
                 for (int j = 0; j < numCombs; ++j)
                     storeLanes (run[side * numCombs + j] + k0, written[side][j]);
             }

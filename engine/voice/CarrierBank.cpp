@@ -1,5 +1,6 @@
 #include "engine/voice/CarrierBank.h"
 
+#include "platform/LaneVectors.h"
 #include "platform/WideLanes.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ namespace
     // whose lanes are the four notes of the left bank and then those of the right one. Each term
     // is computed exactly as a single saw computes it and each note sums its saws in order, so the
     // result is the same as one oscillator after another.
-    using Lanes = float __attribute__ ((vector_size (32)));
+    using Lanes = EightLanes;
     using LaneMask = int32_t __attribute__ ((vector_size (32)));
     using LaneBits = uint32_t __attribute__ ((vector_size (32)));
     constexpr int laneWidth = 8;
@@ -120,28 +121,6 @@ namespace
             bits |= upTo & ~before;
         }
         return orOfLanes (moving ? bits : LaneBits {});
-    }
-
-    /** columns[l][k] = rows[k][l]: eight steps of the note sums as one vector per lane. */
-    inline __attribute__ ((always_inline)) void transposeLanes (const Lanes* rows, Lanes (&columns)[laneWidth]) noexcept
-    {
-        Lanes pairs[laneWidth], quads[laneWidth];
-        for (int r = 0; r < laneWidth; r += 2)
-        {
-            pairs[r] = __builtin_shufflevector (rows[r], rows[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            pairs[r + 1] = __builtin_shufflevector (rows[r], rows[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int r = 0; r < laneWidth; r += 4)
-            for (int h = 0; h < 2; ++h)
-            {
-                quads[r + 2 * h] = __builtin_shufflevector (pairs[r + h], pairs[r + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                quads[r + 2 * h + 1] = __builtin_shufflevector (pairs[r + h], pairs[r + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            }
-        for (int l = 0; l < 4; ++l)
-        {
-            columns[l] = __builtin_shufflevector (quads[l], quads[l + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            columns[l + 4] = __builtin_shufflevector (quads[l], quads[l + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
     }
 
     /** The supersaw of numBanks banks (1 or 2), bank b playing freqs[b] into outs[b]. */
@@ -250,7 +229,8 @@ namespace
             for (; k + laneWidth <= length; k += laneWidth)
             {
                 Lanes notes[laneWidth];
-                transposeLanes (noteSums + k, notes);
+                std::copy (noteSums + k, noteSums + k + laneWidth, notes);
+                transposeEight (notes);
                 for (int b = 0; b < numBanks; ++b)
                     for (int i = 0; i < carrierMaxNotes; ++i)
                     {

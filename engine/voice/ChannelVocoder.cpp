@@ -1,5 +1,6 @@
 #include "engine/voice/ChannelVocoder.h"
 
+#include "platform/LaneVectors.h"
 #include "platform/WideLanes.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace
         float gateStep;
     };
 
-    using Lanes = float __attribute__ ((vector_size (32)));
+    using Lanes = EightLanes;
     using LaneBits = int32_t __attribute__ ((vector_size (32)));
     constexpr int32_t signBit = INT32_MIN;
 
@@ -163,33 +164,12 @@ namespace
         int k = 0;
         for (; k + lanes <= n; k += lanes)
         {
-            const Lanes* r = sums + k;
-            const Lanes t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
-            const Lanes t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
-            const Lanes t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
-            const Lanes t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
-            const Lanes t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
-            const Lanes t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
-            const Lanes t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
-            const Lanes t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
-            // u0 holds lanes 0 and 4 of samples 0-3, u1 lanes 1 and 5, u2 lanes 2 and 6, u3 lanes 3 and 7;
-            // u4 to u7 the same of samples 4-7.
-            const Lanes u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-            const Lanes u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-            const Lanes u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-            const Lanes u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-            const Lanes u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
-            const Lanes u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-            const Lanes u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-            const Lanes u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
-            Lanes sum = Lanes {} + __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-            sum += __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-            sum += __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-            sum += __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-            sum += __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-            sum += __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-            sum += __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-            sum += __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+            Lanes columns[lanes];
+            std::copy (sums + k, sums + k + lanes, columns);
+            transposeEight (columns);
+            Lanes sum = Lanes {} + columns[0];
+            for (int j = 1; j < lanes; ++j)
+                sum += columns[j];
             Lanes before;
             load (before, out + k);
             store (out + k, before + sum, lanes);
