@@ -4,6 +4,14 @@
 // versions of the wide-lane functions, two SSE registers in the plain ones.
 using EightLanes = float __attribute__ ((vector_size (32)));
 
+/** Stores a vector at any float: one vector store, where a copy of the vector's bytes can be
+    split into halves that pass through general registers. */
+inline __attribute__ ((always_inline)) void storeEight (float* to, EightLanes value) noexcept
+{
+    using AnyPlace = float __attribute__ ((vector_size (32), aligned (alignof (float)), may_alias));
+    *reinterpret_cast<AnyPlace*> (to) = value;
+}
+
 /** Eight vectors of eight become their transpose: lane j of vector i goes to lane i of vector j.
     Only lanes move, so every value keeps its bits. */
 inline __attribute__ ((always_inline)) void transposeEight (EightLanes (&v)[8]) noexcept

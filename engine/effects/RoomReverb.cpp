@@ -35,14 +35,6 @@ namespace
     static_assert (RoomReverb::numCombs == laneWidth, "a side's combs fill one vector");
     static_assert (RoomReverb::numAllPasses == 4, "a side's all-passes run together");
 
-    /** Stores a vector at any sample of a line: one vector store, where a copy of the vector's
-        bytes would be split into halves. */
-    inline __attribute__ ((always_inline)) void storeLanes (float* to, Lanes value) noexcept
-    {
-        using AnyPlace = float __attribute__ ((vector_size (32), aligned (alignof (float)), may_alias));
-        *reinterpret_cast<AnyPlace*> (to) = value;
-    }
-
     /** The next n values of a smoothed value, as its getNextValue would give them one by one. */
     inline __attribute__ ((always_inline)) void nextValues (juce::SmoothedValue<float>& smoothed, float* values, int n) noexcept
     {
@@ -183,7 +175,7 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
                     sum += tap;
                     taps[side][j] = tap;
                 }
-                std::memcpy (out[side] + k0, &sum, sizeof sum);
+                storeEight (out[side] + k0, sum);
                 transposeEight (taps[side]);
             }
         };
@@ -216,7 +208,7 @@ void RoomReverb::processPiece (float* left, float* right, int n) noexcept
             {
                 transposeEight (written[side]);
                 for (int j = 0; j < numCombs; ++j)
-                    storeLanes (run[side * numCombs + j] + k0, written[side][j]);
+                    storeEight (run[side * numCombs + j] + k0, written[side][j]);
             }
         }
 

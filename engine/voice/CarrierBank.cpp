@@ -240,7 +240,7 @@ namespace
                         Lanes sum;
                         std::memcpy (&sum, out, sizeof (sum));
                         sum += levels[i] * notes[b * carrierMaxNotes + i];
-                        std::memcpy (out, &sum, sizeof (sum));
+                        storeEight (out, sum);
                     }
             }
             for (int b = 0; b < numBanks; ++b)

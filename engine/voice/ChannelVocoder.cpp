@@ -49,7 +49,7 @@ namespace
     {
         // A whole group, every group but perhaps the last, is one vector store rather than a call.
         if (count == lanes)
-            std::memcpy (to, &v, sizeof v);
+            storeEight (to, v);
         else
             std::memcpy (to, &v, sizeof (float) * (size_t) count);
     }
