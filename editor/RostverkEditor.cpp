@@ -42,6 +42,15 @@ void RostverkEditor::resized()
     languageButton.setBounds (languageButtonBounds);
 }
 
+// A VST3 host that attaches the window hands its run loop to the plug-in: from then on the message
+// thread is the host's, and the host hears at once what changed while no window was open (a host
+// may open and close a window without running its loop in between).
+void RostverkEditor::parentHierarchyChanged()
+{
+    if (getPeer() != nullptr)
+        processor.tellHostOnItsThread();
+}
+
 void RostverkEditor::rebuildPanel()
 {
     panel.reset();

@@ -20,6 +20,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** Replaces the panel with a new one built from the processor's current state. */
     void rebuildPanel();

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <juce_events/juce_events.h>
+
 #include <sched.h>
 #include <strings.h>
 
@@ -49,5 +51,12 @@ namespace platform
     bool userLocaleIsSwedish()
     {
         return localeIsSwedish ([] (const char* name) { return static_cast<const char*> (std::getenv (name)); });
+    }
+
+    // The wrapper's private message thread is a juce::Thread of this module; the host's thread,
+    // and the main thread of the program, never are.
+    bool isHostUiThread() noexcept
+    {
+        return juce::MessageManager::existsAndIsCurrentThread() && juce::Thread::getCurrentThread() == nullptr;
     }
 }

@@ -19,4 +19,11 @@ namespace platform
 
     /** localeIsSwedish for this process's own environment. */
     bool userLocaleIsSwedish();
+
+    /** Whether the calling thread is the host's user-interface thread: the framework's message
+        thread, unless that is the thread the VST3 wrapper runs on its own. On Linux the wrapper
+        serves the framework's messages from a private thread while no window of the module is
+        attached to the host's run loop; once one is, the host's thread takes the messages over.
+        A host may be called back (parameter edits, restarts) only from its own thread. */
+    bool isHostUiThread() noexcept;
 }

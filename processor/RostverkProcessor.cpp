@@ -2,6 +2,7 @@
 
 #include "bank/FactoryBank.h"
 #include "editor/RostverkEditor.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace
 {
     constexpr int minimumEngineBlock = 16;   // the engine's buffers always hold at least this many samples
-    constexpr int textLanguagePollMs = 50;   // a change of `lang` is heard within this time
+    constexpr int messageThreadPollMs = 50;  // a change of `lang` is heard, and a host told, within this time
     constexpr int midiEventHeaderBytes = 6;  // a juce::MidiBuffer event's time (4 bytes) and size (2 bytes)
     // Longer events are system-exclusive or meta messages, which the engine does not read
     // (it would have to copy them); they are left out of its MIDI.
@@ -42,9 +43,11 @@ RostverkProcessor::RostverkProcessor()
 
     // A host reads every value of a new instance when it connects to it.
     valuesToAnnounce = false;
+    programToAnnounce = false;
+    announceAtNextBlock = false;
     cancelPendingUpdate();
 
-    textLanguageWatch.startTimer (textLanguagePollMs);
+    messageThreadPoll.startTimer (messageThreadPollMs);
 }
 
 RostverkProcessor::~RostverkProcessor()
@@ -68,9 +71,21 @@ void RostverkProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
 
     keyboardState.reset();
     onScreenKeys.clear();
+
+    {
+        const juce::ScopedLock active (hostCallLock);
+        hostIsActive = true;
+    }
+    if (valuesToAnnounce)
+        triggerAsyncUpdate();   // what was kept while the host had the instance inactive
 }
 
-void RostverkProcessor::releaseResources() {}
+// A host deactivates an instance before it lets it go: no announcement reaches it after this.
+void RostverkProcessor::releaseResources()
+{
+    const juce::ScopedLock noAnnouncement (hostCallLock);
+    hostIsActive = false;
+}
 
 void RostverkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -96,6 +111,8 @@ void RostverkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (resetPending.exchange (false))
         engine.reset();
+
+    announceValuesForOutputs();
 
     float raw[numParams] {};
     for (int i = 0; i < numParams; ++i)
@@ -217,18 +234,9 @@ int RostverkProcessor::getCurrentProgram()
     return std::max (0, currentPreset.load());
 }
 
-// A host that changes the program expects to be asked to read every parameter value again
-// (kParamValuesChanged). The VST3 wrapper asks only while its program parameter still lags the
-// processor's program, that is during this call. Outside the message thread the wrapper posts
-// the request to the message thread, behind the notice that announces the new values there, so
-// the host reads them once they are announced. On the message thread the host has already heard
-// every change during its own call; a request there would call into the host synchronously, and
-// this call cannot know whether an outer call on the same thread holds stateLock.
 void RostverkProcessor::setCurrentProgram (int index)
 {
     selectPreset (index);
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 const juce::String RostverkProcessor::getProgramName (int index)

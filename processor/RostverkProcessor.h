@@ -53,8 +53,20 @@ juce::Array<int> diceSectionParameters (int section);
     those holding its own lock, which a state save takes inside this one).
 
     The host. Whatever applies a sound (a program change, a state restore, undo, the dice) only
-    posts a notice while it holds stateLock; the host is told on the message thread, with the
-    lock free, that the sound has changed (see handleAsyncUpdate). */
+    posts a notice while it holds stateLock. A request that can make a VST3 host restart the
+    component (updateHostDisplay) is made only on the host's own user-interface thread
+    (platform::isHostUiThread): on Linux the VST3 wrapper serves the message thread from a private
+    thread of its own while no window is attached, and a host that receives a restart from there
+    may run it after the instance is gone. So:
+    - On the host's thread, values set there reach the host at once; the notice then brings the
+      host's program display in line (updateHostDisplay), also on that thread.
+    - Elsewhere, and for every restore by the host (the wrapper passes on no change made inside
+      it), the wrapper keeps the values for the outputs of the next audio block, where they are
+      announced again so that the outputs carry the current values; they are also announced
+      parameter by parameter on the message thread, whichever thread that is, while the host has
+      the instance active (never after releaseResources, which a host calls before it lets an
+      instance go). The program display follows once a window is attached.
+    The editor calls tellHostOnItsThread when its window is attached. */
 class RostverkProcessor : public juce::AudioProcessor,
                           private juce::AsyncUpdater
 {
@@ -108,6 +120,11 @@ public:
     // Word dice.
     juce::String makeTechnoPhrase();
 
+    /** On the host's user-interface thread: announces the values and asks for the program
+        display update that the host still has to hear; elsewhere does nothing. Called on its own
+        shortly after every change; the editor calls it once its window is attached to the host. */
+    void tellHostOnItsThread();
+
     /** Engine's preparation size: blocks longer than this are split before they reach the engine. */
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -136,13 +153,18 @@ public:
     bool parsedEnglish = false;              // read inside readState()
 
 private:
-    /** Parses the text again when `lang` no longer matches the last parse, so that a change of
-        the text language is heard with or without a window. It polls on the message thread:
-        a host automates `lang` from its audio thread, which must not post messages. */
-    struct TextLanguageWatch final : juce::Timer
+    /** Polls on the message thread, window or not. It parses the text again when `lang` no longer
+        matches the last parse, so that a change of the text language is heard (a host automates
+        `lang` from its audio thread, which must not post messages), and it tells the host what it
+        still has to hear once the message thread is the host's. */
+    struct MessageThreadPoll final : juce::Timer
     {
-        explicit TextLanguageWatch (RostverkProcessor& owner) : processor (owner) {}
-        void timerCallback() override { processor.followTextLanguage(); }
+        explicit MessageThreadPoll (RostverkProcessor& owner) : processor (owner) {}
+        void timerCallback() override
+        {
+            processor.followTextLanguage();
+            processor.tellHostOnItsThread();
+        }
         RostverkProcessor& processor;
     };
 
@@ -155,10 +177,17 @@ private:
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
+    /** Applies a state block (see setStateInformation); false when it is refused. */
+    bool restoreState (const void* data, int sizeInBytes);
     void restoreParameterValues (const float* values);
-    /** Posts the notice that a new sound was applied; never blocks, so it may be called under stateLock. */
-    void noticeNewSound();
+    /** Posts the notice that a new sound was applied; never blocks, so it may be called under
+        stateLock. restoredByHost: applied by the host's own state restore. */
+    void noticeNewSound (bool restoredByHost = false);
     void handleAsyncUpdate() override;
+    /** Audio thread, start of a block: the values for this block's outputs, when they are due. */
+    void announceValuesForOutputs() noexcept;
+    /** Tells every listener (the wrapper among them) each parameter's current value. */
+    void announceParameterValues();
 
     /** Serialises every operation on the sound, the text and the undo history (see the class
         comment); never taken on the audio thread. */
@@ -170,15 +199,22 @@ private:
         changed the tree at the same time would corrupt it. Empty while no group is known. */
     juce::String voiceGroup;
 
-    /** A sound was applied outside the message thread: its values are announced there again. */
-    std::atomic<bool> valuesToAnnounce { false };
+    // What the host still has to hear (see the class comment).
+    std::atomic<bool> valuesToAnnounce { false };      // values the host has not heard on its thread
+    std::atomic<bool> programToAnnounce { false };     // a new sound for the program display
+    std::atomic<bool> announceAtNextBlock { false };   // values for the outputs of the next block
+    std::atomic<bool> announcing { false };            // a thread is announcing every value
+    /** Held while the message thread calls the host; releaseResources takes it, so that nothing
+        reaches a host that has begun to let the instance go. */
+    juce::CriticalSection hostCallLock;
+    bool hostIsActive = false;                         // between prepareToPlay and releaseResources, under hostCallLock
 
     int preparedBlockSize = 0;           // the engine's buffers hold this many samples
     int reportedLatency = -1;            // latency last told to the host
     OnScreenKeys onScreenKeys { keyboardState };
     std::array<OnScreenKeys::Key, OnScreenKeys::capacity> screenKeys {};   // one block's on-screen key changes
     juce::MidiBuffer engineMidi;         // the MIDI that the engine reads for one span; reserved once
-    TextLanguageWatch textLanguageWatch { *this };   // last: it stops before anything it reads is gone
+    MessageThreadPoll messageThreadPoll { *this };   // last: it stops before anything it reads is gone
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkProcessor)
 };

@@ -2,6 +2,7 @@
 
 #include "bank/FactoryBank.h"
 #include "processor/StateBlock.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -277,15 +278,15 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 // lock is taken. A restore gives every parameter back its stored value to the bit, resets the
 // engine like a sound load, takes no undo snapshot (the undo action restores through here) and
 // leaves the undo history alone.
-void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool RostverkProcessor::restoreState (const void* data, int sizeInBytes)
 {
     const auto document = readStateBlock (data, sizeInBytes);
     if (! document.has_value())
-        return;
+        return false;
 
     const auto stored = readStoredState (*document);
     if (! stored.has_value())
-        return;
+        return false;
 
     const juce::ScopedLock lock (stateLock);
     restoreParameterValues (stored->values.data());
@@ -300,7 +301,14 @@ void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     rebuildScore();
     resetPending.exchange (true);
-    noticeNewSound();
+    return true;
+}
+
+void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock lock (stateLock);
+    if (restoreState (data, sizeInBytes))
+        noticeNewSound (true);
 }
 
 void RostverkProcessor::restoreParameterValues (const float* values)
@@ -329,7 +337,8 @@ bool RostverkProcessor::undoLastChange()
 
     const juce::MemoryBlock snapshot (std::move (undoHistory.back()));
     undoHistory.pop_back();
-    setStateInformation (snapshot.getData(), (int) snapshot.getSize());
+    if (restoreState (snapshot.getData(), (int) snapshot.getSize()))
+        noticeNewSound();
     return true;
 }
 
@@ -409,27 +418,78 @@ void RostverkProcessor::rollGroupDice()
     noticeNewSound();
 }
 
-// The framework's VST3 wrapper hands a parameter change made outside the message thread to the
-// host only as an output of the next audio block: a host that runs no block, or does not apply
-// such output, goes on showing the old value and sends it back later. Made on the message
-// thread, the same change reaches the host at once.
-void RostverkProcessor::noticeNewSound()
+void RostverkProcessor::noticeNewSound (bool restoredByHost)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // The VST3 wrapper passes on no change made inside a host's restore, and keeps a change made
+    // outside the message thread for the next block's outputs only.
+    if (restoredByHost || ! platform::isHostUiThread())
+    {
         valuesToAnnounce = true;
+        if (wrapperType == wrapperType_VST3)
+            announceAtNextBlock = true;
+    }
+
+    programToAnnounce = true;
     triggerAsyncUpdate();
 }
 
-// Message thread, stateLock free: the values come from the parameters themselves, so a host or
-// editor change made since the sound was applied is announced as it is now. A program change
-// (ChangeDetails) makes the VST3 wrapper bring its program parameter in line and, when that was
-// out of line, ask the host to read every parameter value again (kParamValuesChanged); the
-// parameters' names and units never change with a sound.
 void RostverkProcessor::handleAsyncUpdate()
 {
-    if (valuesToAnnounce.exchange (false))
+    tellHostOnItsThread();
+}
+
+// Message thread. stateLock is free while the host is called (a host may call back into the
+// instrument from another thread); it is taken once first, so that a restore still running on a
+// host's thread has returned to the host before its values are announced. The values come from
+// the parameters themselves, so a change made since the sound was applied is announced as it is
+// now, and the host's edit controller is in line before the program display update, which can
+// make a VST3 host read every value again: a program change (ChangeDetails) makes the wrapper
+// bring its program parameter in line and, when that lagged, ask the host to read every
+// parameter value again (kParamValuesChanged). Names and units never change with a sound.
+void RostverkProcessor::tellHostOnItsThread()
+{
+    { const juce::ScopedLock restoreDone (stateLock); }
+
+    const juce::ScopedLock callingHost (hostCallLock);
+    if (platform::isHostUiThread())
+    {
+        if (valuesToAnnounce.exchange (false))
+            announceParameterValues();
+        if (programToAnnounce.exchange (false))
+            updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
+    else if (hostIsActive && valuesToAnnounce.exchange (false))
+    {
+        // The wrapper's own thread, with no window attached: the values go to the host parameter
+        // by parameter (the only way outside an audio block), never a request to restart.
+        announceParameterValues();
+    }
+}
+
+// Outside the message thread the VST3 wrapper keeps each announced value for the block's
+// outputs. Announced here, after the host's own changes for the block were applied, the outputs
+// carry the current values rather than ones kept before a restore or before those changes. When
+// the message thread is announcing, this waits for the next block rather than for it; the
+// framework's listener call takes its parameter's listener lock, as the wrapper's automation does.
+void RostverkProcessor::announceValuesForOutputs() noexcept
+{
+    if (! announceAtNextBlock.load() || announcing.exchange (true))
+        return;
+
+    if (announceAtNextBlock.exchange (false))
         for (auto* parameter : getParameters())
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
 
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    announcing = false;
+}
+
+void RostverkProcessor::announceParameterValues()
+{
+    while (announcing.exchange (true))
+        platform::yieldThread();
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    announcing = false;
 }

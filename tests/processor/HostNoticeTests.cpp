@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Platform.h"
 #include "processor/RostverkProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -7,14 +8,19 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 // What the processor tells its host after a new sound, listened to as the plug-in wrappers
-// listen: processor listeners.
+// listen: processor listeners. A host may be called back only on its own user-interface thread;
+// with no window attached the VST3 wrapper serves the message thread from a thread of its own,
+// which PrivateMessageThread stands in for.
 
 namespace
 {
+    thread_local bool insideAudioBlock = false;   // set on the threads that stand for a host's audio thread
+
     juce::MemoryBlock stateOfSound (int index)
     {
         RostverkProcessor source;
@@ -24,66 +30,195 @@ namespace
         return block;
     }
 
+    std::unique_ptr<RostverkProcessor> makeVst3Processor()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        auto processor = std::make_unique<RostverkProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return processor;
+    }
+
+    std::vector<float> currentValues (RostverkProcessor& p)
+    {
+        std::vector<float> values;
+        for (auto* parameter : p.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    /** Serves the framework's messages from a thread of its own while it lives, as the VST3
+        wrapper does on Linux while no window is attached. The test's thread, which stands for the
+        host's user-interface thread, takes them back afterwards, as a window attaching does. */
+    class PrivateMessageThread : private juce::Thread
+    {
+    public:
+        PrivateMessageThread() : juce::Thread ("private message thread")
+        {
+            startThread();
+            serving.wait();
+        }
+
+        ~PrivateMessageThread() override
+        {
+            stopThread (-1);
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        }
+
+    private:
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            serving.signal();
+            while (! threadShouldExit())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+        }
+
+        juce::WaitableEvent serving;
+    };
+
+    /** What reaches a host, on which thread. */
     class HostListener : public juce::AudioProcessorListener
     {
     public:
+        enum class Thread { hostUi, otherMessageThread, elsewhere };
+
         explicit HostListener (RostverkProcessor& p) : processor (p) { processor.addListener (this); }
         ~HostListener() override { processor.removeListener (this); }
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
         {
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                announced[index] = value;
+            const std::lock_guard<std::mutex> lock (mutex);
+            announced[callingThread()][index] = value;
+            if (insideAudioBlock)
+                announcedAtBlocks += 1;
         }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
             if (! details.programChanged)
                 return;
-            if (! juce::MessageManager::existsAndIsCurrentThread())
-            {
-                ++noticesOnCallingThread;
-                return;
-            }
 
-            ++noticesOnMessageThread;
+            const auto thread = callingThread();
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                displayRequests[thread] += 1;
+            }
+            if (thread != Thread::hostUi)
+                return;
+
             // A host may wait for another thread here; that thread must get at the sound.
             auto other = std::async (std::launch::async, [this] { return processor.getCurrentGroup(); });
             stateLockFreeEachTime = stateLockFreeEachTime && other.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
             waiting.push_back (std::move (other));   // finishes once the callback returns, if it could not before
         }
 
+        std::map<int, float> valuesOn (Thread thread)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return announced[thread];
+        }
+
+        int requestsOn (Thread thread)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return displayRequests[thread];
+        }
+
+        int valuesHeardAtBlocks()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return announcedAtBlocks;
+        }
+
+        void forget()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            announced.clear();
+            announcedAtBlocks = 0;
+            displayRequests.clear();
+        }
+
         RostverkProcessor& processor;
-        std::map<int, float> announced;   // parameter index -> value announced on the message thread
-        int noticesOnMessageThread = 0;
-        std::atomic<int> noticesOnCallingThread { 0 };
         bool stateLockFreeEachTime = true;
+
+    private:
+        static Thread callingThread()
+        {
+            if (platform::isHostUiThread())
+                return Thread::hostUi;
+            return juce::MessageManager::existsAndIsCurrentThread() ? Thread::otherMessageThread : Thread::elsewhere;
+        }
+
+        std::mutex mutex;
+        std::map<Thread, std::map<int, float>> announced;   // parameter index -> last value, by thread
+        int announcedAtBlocks = 0;
+        std::map<Thread, int> displayRequests;
         std::vector<std::future<juce::String>> waiting;
     };
+
+    bool waitFor (const std::function<bool()>& done, int timeoutMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (2);
+        }
+        return true;
+    }
+
+    void runOnWorker (const std::function<void()>& work)
+    {
+        std::thread worker (work);
+        worker.join();
+    }
+
+    /** Runs one block on a thread of its own, as a host's audio thread. */
+    void runBlockOnAudioThread (RostverkProcessor& p)
+    {
+        std::thread audio ([&]
+        {
+            insideAudioBlock = true;
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        });
+        audio.join();
+    }
 
     struct SoundChange
     {
         const char* what;
         std::function<void (RostverkProcessor&)> prepare;
         std::function<void (RostverkProcessor&)> apply;
-        bool toldWhileApplying;   // off the message thread, the calling thread also tells the host
     };
 
     const std::vector<SoundChange>& soundChanges()
     {
         static const std::vector<SoundChange> changes {
-            { "a program change", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.setCurrentProgram (141); }, true },
+            { "a program change", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.setCurrentProgram (141); } },
             { "a state restore", [] (RostverkProcessor&) {},
-              [] (RostverkProcessor& p) { const auto s = stateOfSound (33); p.setStateInformation (s.getData(), (int) s.getSize()); }, false },
-            { "undo", [] (RostverkProcessor& p) { p.selectPreset (50); }, [] (RostverkProcessor& p) { p.undoLastChange(); }, false },
-            { "the section dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollSectionDice (0); }, false },
-            { "the group dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollGroupDice(); }, false },
+              [] (RostverkProcessor& p) { const auto s = stateOfSound (33); p.setStateInformation (s.getData(), (int) s.getSize()); } },
+            { "undo", [] (RostverkProcessor& p) { p.selectPreset (50); }, [] (RostverkProcessor& p) { p.undoLastChange(); } },
+            { "the section dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollSectionDice (0); } },
+            { "the group dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollGroupDice(); } },
         };
         return changes;
     }
+
+    void expectEveryCurrentValue (RostverkProcessor& p, const std::map<int, float>& announced, const juce::String& what)
+    {
+        const auto values = currentValues (p);
+        ASSERT_EQ (announced.size(), values.size()) << what;
+        for (int i = 0; i < (int) values.size(); ++i)
+            EXPECT_EQ (announced.at (i), values[(size_t) i]) << what << ": " << p.getParameters()[i]->getName (100);
+    }
 }
 
-TEST (HostNotice, EveryNewSoundIsToldOnTheMessageThreadWithTheStateFreeAndEachValueHeardOnce)
+TEST (HostNotice, OnTheHostsThreadEverySoundIsToldThereWithTheStateFreeAndEachValueHeardOnce)
 {
     for (const auto& change : soundChanges())
     {
@@ -93,18 +228,19 @@ TEST (HostNotice, EveryNewSoundIsToldOnTheMessageThreadWithTheStateFreeAndEachVa
 
         HostListener host (p);
         change.apply (p);
-        const auto heardWhileApplying = host.announced.size();
+        const auto heardWhileApplying = host.valuesOn (HostListener::Thread::hostUi).size();
         editortest::dispatchPendingMessages();
 
-        EXPECT_GE (host.noticesOnMessageThread, 1) << change.what;
+        EXPECT_GE (host.requestsOn (HostListener::Thread::hostUi), 1) << change.what;
         EXPECT_TRUE (host.stateLockFreeEachTime) << change.what;
-        EXPECT_EQ (host.noticesOnCallingThread, 0) << change.what;
         EXPECT_GT (heardWhileApplying, 0u) << change.what;
-        EXPECT_EQ (host.announced.size(), heardWhileApplying) << change.what << ": the message thread heard the values already";
+        EXPECT_EQ (host.valuesOn (HostListener::Thread::hostUi).size(), heardWhileApplying) << change.what;
+        EXPECT_EQ (host.requestsOn (HostListener::Thread::elsewhere) + host.requestsOn (HostListener::Thread::otherMessageThread), 0) << change.what;
     }
 }
 
-TEST (HostNotice, ASoundAppliedOutsideTheMessageThreadIsAnnouncedThereWithEveryCurrentValue)
+// A window is attached, so the message thread is the host's; the sound comes from a worker.
+TEST (HostNotice, ASoundAppliedOnAnotherThreadIsAnnouncedOnTheHostsThreadWithEveryCurrentValue)
 {
     for (const auto& change : soundChanges())
     {
@@ -113,27 +249,164 @@ TEST (HostNotice, ASoundAppliedOutsideTheMessageThreadIsAnnouncedThereWithEveryC
         editortest::dispatchPendingMessages();
 
         HostListener host (p);
-        std::thread worker ([&] { change.apply (p); });
-        worker.join();
-        EXPECT_EQ (host.announced.size(), 0u) << change.what;
-        EXPECT_EQ (host.noticesOnCallingThread, change.toldWhileApplying ? 1 : 0) << change.what;
+        runOnWorker ([&] { change.apply (p); });
+        EXPECT_TRUE (host.valuesOn (HostListener::Thread::hostUi).empty()) << change.what;
+        EXPECT_EQ (host.requestsOn (HostListener::Thread::elsewhere), 0) << change.what << ": the calling thread asked for a restart";
 
         editortest::dispatchPendingMessages();
-        EXPECT_GE (host.noticesOnMessageThread, 1) << change.what;
+        EXPECT_GE (host.requestsOn (HostListener::Thread::hostUi), 1) << change.what;
         EXPECT_TRUE (host.stateLockFreeEachTime) << change.what;
-        const auto& parameters = p.getParameters();
-        ASSERT_EQ ((int) host.announced.size(), parameters.size()) << change.what;
-        for (int i = 0; i < parameters.size(); ++i)
-            EXPECT_EQ (host.announced[i], parameters[i]->getValue()) << change.what << ": " << parameters[i]->getName (100);
+        expectEveryCurrentValue (p, host.valuesOn (HostListener::Thread::hostUi), change.what);
     }
+}
+
+// No window: the message thread is the wrapper's own. A host that receives a restart from there
+// may run it after it has deleted the instance, so none is asked; the values go parameter by
+// parameter, and the program display follows once a window is attached.
+TEST (HostNotice, WithoutAWindowNoRestartIsAskedAndTheValuesFollowParameterByParameter)
+{
+    struct Caller { const char* what; bool fromWorker; };
+    for (const Caller caller : { Caller { "the host's thread", false }, Caller { "a worker thread", true } })
+    {
+        for (const auto& change : soundChanges())
+        {
+            const juce::String what = juce::String (change.what) + " from " + caller.what;
+            RostverkProcessor p;
+            p.prepareToPlay (48000.0, 256);
+            change.prepare (p);
+            editortest::dispatchPendingMessages();
+            HostListener host (p);
+
+            {
+                PrivateMessageThread noWindow;
+                if (caller.fromWorker)
+                    runOnWorker ([&] { change.apply (p); });
+                else
+                    change.apply (p);
+
+                EXPECT_TRUE (waitFor ([&] { return host.valuesOn (HostListener::Thread::otherMessageThread).size() == currentValues (p).size(); })) << what;
+                juce::Thread::sleep (120);   // two polls of the processor's timer
+                expectEveryCurrentValue (p, host.valuesOn (HostListener::Thread::otherMessageThread), what);
+                EXPECT_EQ (host.requestsOn (HostListener::Thread::otherMessageThread), 0) << what;
+                EXPECT_EQ (host.requestsOn (HostListener::Thread::elsewhere), 0) << what;
+                EXPECT_EQ (host.requestsOn (HostListener::Thread::hostUi), 0) << what;
+            }
+
+            // The window attaches: the host's thread serves the messages again.
+            p.tellHostOnItsThread();
+            EXPECT_EQ (host.requestsOn (HostListener::Thread::hostUi), 1) << what;
+            EXPECT_TRUE (host.stateLockFreeEachTime) << what;
+            editortest::dispatchPendingMessages();
+        }
+    }
+}
+
+// A host deactivates an instance before it deletes it: after releaseResources nothing reaches
+// it from the wrapper's thread; what was kept is announced once the host activates it again.
+TEST (HostNotice, NothingReachesTheHostBetweenReleaseResourcesAndTheNextPrepare)
+{
+    RostverkProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    HostListener host (p);
+    {
+        PrivateMessageThread noWindow;
+        p.releaseResources();
+        p.setCurrentProgram (77);
+        juce::Thread::sleep (200);
+        EXPECT_TRUE (host.valuesOn (HostListener::Thread::otherMessageThread).empty());
+
+        p.prepareToPlay (48000.0, 256);
+        EXPECT_TRUE (waitFor ([&] { return host.valuesOn (HostListener::Thread::otherMessageThread).size() == currentValues (p).size(); }));
+        expectEveryCurrentValue (p, host.valuesOn (HostListener::Thread::otherMessageThread), "after the next prepare");
+        EXPECT_EQ (host.requestsOn (HostListener::Thread::otherMessageThread), 0);
+    }
+    editortest::dispatchPendingMessages();
+}
+
+// The VST3 wrapper passes on no change made inside a host's restore, and keeps a change made off
+// the message thread for the outputs of the next block: the block reports every current value
+// again, so that values kept before a restore never follow it.
+TEST (HostNotice, TheNextBlockReportsTheCurrentValuesAfterARestoreOrAChangeOffTheHostsThread)
+{
+    const auto saved = stateOfSound (2);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (RostverkProcessor&)> change;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "a program change from a worker, then a restore", [&] (RostverkProcessor& p)
+          {
+              runOnWorker ([&] { p.setCurrentProgram (138); });
+              runOnWorker ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+          }, true },
+        { "a program change on the host's thread, then a restore there", [&] (RostverkProcessor& p)
+          {
+              p.setCurrentProgram (138);
+              p.setStateInformation (saved.getData(), (int) saved.getSize());
+          }, true },
+        { "a program change from a worker", [] (RostverkProcessor& p) { runOnWorker ([&] { p.setCurrentProgram (99); }); }, true },
+        { "a program change on the host's thread", [] (RostverkProcessor& p) { p.setCurrentProgram (99); }, false },
+        { "the dice on the host's thread", [] (RostverkProcessor& p) { p.rollSectionDice (0); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makeVst3Processor();
+        p->prepareToPlay (48000.0, 256);
+        runBlockOnAudioThread (*p);
+        HostListener host (*p);
+
+        c.change (*p);
+        const auto expected = currentValues (*p);
+        runBlockOnAudioThread (*p);
+        const int reportedAtBlock = host.valuesHeardAtBlocks();
+
+        if (c.reported)
+        {
+            EXPECT_EQ (reportedAtBlock, (int) expected.size()) << c.what;
+            const auto reported = host.valuesOn (HostListener::Thread::elsewhere);
+            for (int i = 0; i < (int) expected.size(); ++i)
+                EXPECT_EQ (reported.at (i), expected[(size_t) i]) << c.what << ": " << p->getParameters()[i]->getName (100);
+        }
+        else
+        {
+            EXPECT_EQ (reportedAtBlock, 0) << c.what;
+        }
+
+        host.forget();
+        runBlockOnAudioThread (*p);
+        EXPECT_EQ (host.valuesHeardAtBlocks(), 0) << c.what << ": reported a second time";
+        editortest::dispatchPendingMessages();
+    }
+}
+
+// The program's own wrapper keeps nothing for outputs: its blocks report nothing.
+TEST (HostNotice, OutsideTheVst3WrapperBlocksReportNothing)
+{
+    RostverkProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    HostListener host (p);
+    const auto saved = stateOfSound (2);
+    runOnWorker ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+
+    runBlockOnAudioThread (p);
+    EXPECT_EQ (host.valuesHeardAtBlocks(), 0);
+    editortest::dispatchPendingMessages();
 }
 
 // A host reads every value of a new instance when it connects to it.
 TEST (HostNotice, ANewInstanceTellsNothing)
 {
-    RostverkProcessor p;
-    HostListener host (p);
+    auto p = makeVst3Processor();
+    HostListener host (*p);
     editortest::dispatchPendingMessages();
-    EXPECT_EQ (host.noticesOnMessageThread, 0);
-    EXPECT_TRUE (host.announced.empty());
+    p->prepareToPlay (48000.0, 256);
+    runBlockOnAudioThread (*p);
+    editortest::dispatchPendingMessages();
+    EXPECT_EQ (host.requestsOn (HostListener::Thread::hostUi), 0);
+    EXPECT_TRUE (host.valuesOn (HostListener::Thread::hostUi).empty());
+    EXPECT_EQ (host.valuesHeardAtBlocks(), 0);
 }
