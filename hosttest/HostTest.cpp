@@ -325,6 +325,20 @@ namespace
         worker.join();
     }
 
+    void runMessageLoop (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** One block of silence with no MIDI. */
+    void runBlock (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
     void setRandomValues (juce::AudioPluginInstance& plugin, juce::Random& random)
     {
         const auto& params = plugin.getParameters();
@@ -345,9 +359,9 @@ namespace
         std::atomic<int> restarts { 0 };
     };
 
-    // A program change that reaches the instrument outside its message thread changes every
-    // parameter there; the host must learn each new value, not keep showing (and later sending
-    // back) the old ones.
+    // With no window the instrument's message thread is a private one of the plug-in: a program
+    // change made from a host's worker thread must still reach the host's view of every
+    // parameter, and nothing may ask the host to restart the component from there.
     void checkHostSeesProgramChangeFromWorkerThread (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
     {
         auto plugin = load (format, d);
@@ -357,6 +371,9 @@ namespace
 
         RestartCounter counter;
         plugin->addListener (&counter);
+        plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin->prepareToPlay (48000.0, 512);
+        runMessageLoop (100);
         for (const int program : { 14, 188, 0 })
         {
             counter.restarts = 0;
@@ -368,10 +385,117 @@ namespace
             const auto expected = hostValuesAfterRestoring (*reference, state);
             const auto wrong = settleOn (*plugin, expected);
             check (wrong.isEmpty(), "the host shows the sound's value of every parameter" + what + "; wrong: " + wrong);
-            check (counter.restarts > 0, "the host is asked to read every parameter again" + what);
+            checkEqual (counter.restarts.load(), 0, "restarts asked without a window" + what);
             checkEqual (plugin->getCurrentProgram(), program, "program" + what);
         }
         plugin->removeListener (&counter);
+        plugin->releaseResources();
+    }
+
+    // A host that deletes an instance right after changing its program, while another instance
+    // keeps the module loaded, must not be called back for the deleted one later: a restart that
+    // it received outside its own thread would run on the freed instance once the host's message
+    // loop runs. (The next instance's creation would release the host context that holds such a
+    // restart, so the loop runs before it.)
+    void checkDeletingAnInstanceRightAfterAProgramChange (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto survivor = load (format, d);
+        if (survivor == nullptr)
+            return;
+
+        constexpr int rounds = 8;
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto doomed = load (format, d);
+            if (doomed == nullptr)
+                return;
+
+            const bool active = round % 2 == 1;
+            if (active)
+            {
+                doomed->setPlayConfigDetails (2, 2, 48000.0, 512);
+                doomed->prepareToPlay (48000.0, 512);
+                runBlock (*doomed);
+            }
+
+            const int program = 20 + round;
+            if (round % 4 < 2)
+            {
+                doomed->setCurrentProgram (program);
+            }
+            else
+            {
+                // The host hands a worker's change to the edit controller on its own timer.
+                changeProgramFromWorkerThread (*doomed, program);
+                for (int waited = 0; waited < 500 && doomed->getCurrentProgram() != program; waited += 5)
+                    runMessageLoop (5);
+            }
+
+            // The host goes on with other work, without running its message loop, and then
+            // deletes the instance: whatever the instance asked of it meanwhile is still queued.
+            juce::Thread::sleep (20);
+            doomed.reset();
+            runMessageLoop (150);
+        }
+
+        runMessageLoop (1000);
+        survivor->setCurrentProgram (55);
+        runMessageLoop (100);
+        checkEqual (survivor->getCurrentProgram(), 55, "the other instance still answers after " + juce::String (rounds)
+                                                       + " instances were deleted right after a program change");
+    }
+
+    // A host that reopens a project re-applies the program it remembers and then restores the
+    // saved state: the restore wins, in the host's view and in the instrument, also after the
+    // next audio blocks, which report the restored values rather than the program's.
+    void checkRestoreWinsOverAProgramChangeJustBefore (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+    {
+        auto source = load (format, d);
+        auto reference = load (format, d);
+        if (source == nullptr || reference == nullptr)
+            return;
+
+        source->setCurrentProgram (2);
+        juce::MemoryBlock sourceState;
+        source->getStateInformation (sourceState);
+        const auto saved = withInstrumentText (sourceState, utf8 ("hej från sessionen"));
+        const auto expected = hostValuesAfterRestoring (*reference, saved);
+        const auto savedInstrument = instrumentStateOf (*reference);
+        check (savedInstrument != nullptr, "the saved state can be read");
+        if (savedInstrument == nullptr)
+            return;
+
+        for (const bool fromWorker : { false, true })
+        {
+            const juce::String what = fromWorker ? " (program change from a worker thread)" : " (program change on the host's thread)";
+            auto plugin = load (format, d);
+            if (plugin == nullptr)
+                return;
+            plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+            plugin->prepareToPlay (48000.0, 512);
+            runBlock (*plugin);
+
+            if (fromWorker)
+                changeProgramFromWorkerThread (*plugin, 138);
+            else
+                plugin->setCurrentProgram (138);
+            plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+            for (int block = 0; block < 10; ++block)
+            {
+                runBlock (*plugin);
+                runMessageLoop (20);
+            }
+            runMessageLoop (200);
+
+            const auto wrong = differingParameters (*plugin, expected);
+            check (wrong.isEmpty(), "the host shows the restored values after the blocks" + what + "; wrong: " + wrong);
+            const auto instrument = instrumentStateOf (*plugin);
+            check (instrument != nullptr && instrument->isEquivalentTo (savedInstrument.get(), false),
+                   "the instrument holds the restored sound and text after the blocks" + what);
+            checkEqual (plugin->getCurrentProgram(), 2, "program after the restore" + what);
+            plugin->releaseResources();
+        }
     }
 
     // A validator's round: random values on every parameter, a program change, save, other
@@ -389,6 +513,10 @@ namespace
 
         juce::MemoryBlock saved;
         plugin->getStateInformation (saved);
+        // With no window, an instance that the host has not activated yet tells it the values
+        // when it is activated, as a host does before it plays it.
+        plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin->prepareToPlay (48000.0, 512);
         const auto soundValues = hostValuesAfterRestoring (*reference, saved);
         const auto wrongAfterChange = settleOn (*plugin, soundValues);
         check (wrongAfterChange.isEmpty(), "the host shows the new sound after random values and a program change; wrong: " + wrongAfterChange);
@@ -399,6 +527,7 @@ namespace
         const auto wrongAfterRestore = settleOn (*plugin, shownWhenSaved);
         check (wrongAfterRestore.isEmpty(), "a restored state gives the host back the values it showed when it saved; wrong: " + wrongAfterRestore);
         checkEqual (plugin->getCurrentProgram(), 141, "program after the restore");
+        plugin->releaseResources();
     }
 
     void checkDescription (const juce::PluginDescription& d)
@@ -669,6 +798,8 @@ namespace
             checkHostileStates (format, *found[0]);
             checkHostSeesProgramChangeFromWorkerThread (format, *found[0]);
             checkStateAfterRandomValuesAndProgramChange (format, *found[0]);
+            checkRestoreWinsOverAProgramChangeJustBefore (format, *found[0]);
+            checkDeletingAnInstanceRightAfterAProgramChange (format, *found[0]);
         }
 
         std::cout << passed << " passed, " << failed << " failed" << std::endl;
