@@ -10,39 +10,62 @@ namespace
     constexpr juce::uint32 blockMagic = 0x21324356;   // "VC2!": the framework's mark of a wrapped XML text
     constexpr int headerBytes = 8;                     // the mark, then the text's length in bytes
     constexpr juce::uint32 largestCodePoint = 0x10ffff;
-    constexpr int maxDecimalReferenceDigits = 7;       // "1114111"
+    constexpr int maxDecimalReferenceDigits = 7;       // "4194303"
     constexpr int maxHexReferenceDigits = 6;           // "10ffff"
 
-    /** Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no cut sequence. */
+    constexpr juce::uint32 replacementCharacter = 0xfffd;
+
+    // The framework decodes bytes that are not UTF-8 leniently, into values up to this one (a lead
+    // byte 0xff and three continuation bytes), and its XML writer stores any value as a decimal
+    // character reference.
+    constexpr juce::uint32 largestLenientValue = 0x3fffff;
+
+    bool isSurrogate (juce::uint32 c) noexcept { return c >= 0xd800 && c <= 0xdfff; }
+
+    /** One step over UTF-8: a well-formed sequence (no overlong form, no surrogate, nothing beyond
+        U+10FFFF, nothing cut) and its length, or else the longest start of one, at least one byte,
+        which Unicode calls a maximal subpart and replaces with one U+FFFD. */
+    struct Utf8Step
+    {
+        int length;
+        bool wellFormed;
+    };
+
+    Utf8Step stepOverUtf8 (const unsigned char* p, const unsigned char* end) noexcept
+    {
+        const unsigned int lead = *p;
+        if (lead < 0x80)
+            return { 1, true };
+
+        int extra = 0;
+        unsigned int low = 0x80, high = 0xbf;   // the range of the byte after the lead
+        if (lead >= 0xc2 && lead <= 0xdf)       { extra = 1; }
+        else if (lead == 0xe0)                  { extra = 2; low = 0xa0; }
+        else if (lead == 0xed)                  { extra = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  { extra = 2; }
+        else if (lead == 0xf0)                  { extra = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  { extra = 3; }
+        else if (lead == 0xf4)                  { extra = 3; high = 0x8f; }
+        else                                    { return { 1, false }; }
+
+        for (int i = 1; i <= extra; ++i)
+        {
+            if (end - p <= i || p[i] < low || p[i] > high)
+                return { i, false };
+            low = 0x80;
+            high = 0xbf;
+        }
+        return { extra + 1, true };
+    }
+
     bool isValidUtf8 (const unsigned char* p, const unsigned char* end) noexcept
     {
         while (p < end)
         {
-            const unsigned int lead = *p;
-            if (lead < 0x80)
-            {
-                ++p;
-                continue;
-            }
-
-            int extra = 0;
-            juce::uint32 codePoint = 0, smallest = 0;
-            if ((lead & 0xe0) == 0xc0)      { extra = 1; codePoint = lead & 0x1f; smallest = 0x80; }
-            else if ((lead & 0xf0) == 0xe0) { extra = 2; codePoint = lead & 0x0f; smallest = 0x800; }
-            else if ((lead & 0xf8) == 0xf0) { extra = 3; codePoint = lead & 0x07; smallest = 0x10000; }
-            else return false;
-
-            if (end - p <= extra)
+            const auto step = stepOverUtf8 (p, end);
+            if (! step.wellFormed)
                 return false;
-            for (int i = 1; i <= extra; ++i)
-            {
-                if ((p[i] & 0xc0) != 0x80)
-                    return false;
-                codePoint = (codePoint << 6) | (p[i] & 0x3fu);
-            }
-            if (codePoint < smallest || codePoint > largestCodePoint || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-            p += extra + 1;
+            p += step.length;
         }
         return true;
     }
@@ -302,8 +325,8 @@ namespace
             }
         }
 
-        /** From "&" to ";": the five named references and numeric ones of the characters a
-            juce::String can hold. */
+        /** From "&" to ";": the five named references and numeric ones of the values that the
+            framework's writer makes. */
         bool readReference (std::string* out)
         {
             ++p;
@@ -339,9 +362,14 @@ namespace
                     return false;
                 codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint32) value;
             }
-            if (p == end || digits == 0 || codePoint == 0 || codePoint > largestCodePoint)
+            if (p == end || digits == 0 || codePoint == 0 || codePoint > (hex ? largestCodePoint : largestLenientValue))
                 return false;
             ++p;
+
+            // Earlier builds stored such values when a text held bytes that are not UTF-8 (pasted
+            // from a clipboard, say): the state still loads, with U+FFFD in their place.
+            if (codePoint > largestCodePoint || isSurrogate (codePoint))
+                codePoint = replacementCharacter;
 
             if (out != nullptr)
                 appendUtf8 (*out, codePoint);
@@ -438,4 +466,24 @@ std::optional<double> readStateNumber (const juce::String& text)
     if (error != std::errc() || stop != end || ! std::isfinite (value))
         return {};
     return value;
+}
+
+juce::String validText (const juce::String& text)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto* end = begin + std::strlen (text.toRawUTF8());   // the framework's byte count decodes leniently
+    if (isValidUtf8 (begin, end))
+        return text;
+
+    std::string mended;
+    for (const auto* p = begin; p < end;)
+    {
+        const auto step = stepOverUtf8 (p, end);
+        if (step.wellFormed)
+            mended.append (reinterpret_cast<const char*> (p), (size_t) step.length);
+        else
+            appendUtf8 (mended, replacementCharacter);
+        p += step.length;
+    }
+    return juce::String::fromUTF8 (mended.data(), (int) mended.size());
 }

@@ -45,8 +45,17 @@ struct StateDocument
     document within the limits above: a wrong header, a text that is not valid UTF-8, a processing
     instruction, DOCTYPE, comment or CDATA section (only the XML declaration is allowed, at the
     start), an unknown or malformed character reference, an end tag that does not match, an
-    unclosed quote or element, or anything but spaces after the root element. */
+    unclosed quote or element, or anything but spaces after the root element. Every value read is
+    valid UTF-8: a reference to a surrogate, or a decimal one beyond U+10FFFF up to the largest
+    value that the framework's writer makes of bytes that are not UTF-8, is read as U+FFFD. */
 std::optional<StateDocument> readStateBlock (const void* data, int sizeInBytes);
+
+/** The text with every part that is not well-formed UTF-8 replaced by U+FFFD, one for each
+    maximal subpart as Unicode recommends; a valid text comes back as it is. A juce::String keeps
+    whatever bytes it was made of, and the framework's XML writer decodes them leniently: it
+    stores surrogates and values beyond U+10FFFF that no reader should take as characters, and
+    it ends the text at a stray continuation byte. A text mended so stores and reads back as it is. */
+juce::String validText (const juce::String& text);
 
 /** The whole text as one finite decimal number ("-12", "0.85", "1.5e-6"; spaces around it
     allowed), whatever the host's locale; nothing for anything else, "nan", "inf", a number

@@ -2,6 +2,19 @@
 
 #include "engine/text/TextParser.h"
 #include "platform/Platform.h"
+#include "processor/StateBlock.h"
+
+#include <cstring>
+
+namespace
+{
+    /** Byte for byte. The framework's comparison (and its byte count) decodes leniently: a text
+        that is not UTF-8 could pass for the current one (a stray continuation byte reads as its end). */
+    bool sameBytes (const juce::String& a, const juce::String& b) noexcept
+    {
+        return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) == 0;
+    }
+}
 
 bool RostverkProcessor::textIsEnglish() const noexcept
 {
@@ -12,13 +25,17 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
 {
     const juce::ScopedLock lock (stateLock);
     const bool english = textIsEnglish();
-    if (newText == text && english == parsedEnglish && scoreGeneration.load() > 0)
+
+    // The text is always valid UTF-8, so one that needs mending is never the same: it is parsed
+    // even when it mends into the current text, and the editor, which follows scoreGeneration,
+    // then shows what is kept instead of what was pasted.
+    if (sameBytes (newText, text) && english == parsedEnglish && scoreGeneration.load() > 0)
         return;
 
     if (pushUndo)
         pushUndoSnapshot();
 
-    text = newText;
+    text = validText (newText);   // what the state writer stores and its reader takes back
     rebuildScore();
 }
 

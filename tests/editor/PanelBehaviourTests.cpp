@@ -5,6 +5,7 @@
 #include "editor/Translation.h"
 
 #include <cmath>
+#include <string>
 
 // The panel driven as a user drives it: typing, sounds, groups, dice, undo, the meters, the dimming,
 // the logo; the timer ticked by hand.
@@ -127,6 +128,31 @@ TEST_F (PanelBehaviour, PresetsWordDiceAndHostChangesReachTheTextBox)
     processor.setText (utf8 ("från värden"), false);
     tick();
     EXPECT_EQ (panel->textBox.getText(), utf8 ("från värden"));
+}
+
+// The processor mends pasted bytes that are not UTF-8; the box then shows exactly what it keeps,
+// also when the bytes mend into the text that the box showed before the paste.
+TEST_F (PanelBehaviour, PastedBytesThatAreNotUtf8AreShownAsTheProcessorKeepsThem)
+{
+    const char bytes[] = "x\xfb\xb2\x90\xa9" "9";
+    const auto pasted = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    const std::string kept ("x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "9");
+
+    for (const bool byReturn : { true, false })
+    {
+        panel->textBox.selectAll();
+        panel->textBox.insertTextAtCaret (pasted);   // as a paste inserts the clipboard's text
+        dispatchPendingMessages();
+        ASSERT_TRUE (panel->typing);
+        if (byReturn)
+            pressReturn();
+        else
+            tick (10);
+        tick();
+
+        EXPECT_EQ (processor.text.toStdString(), kept) << "by Return " << byReturn;
+        EXPECT_EQ (panel->textBox.getText().toStdString(), kept) << "by Return " << byReturn;
+    }
 }
 
 TEST_F (PanelBehaviour, AChangeOfTheTextLanguageIsHeardAtTheNextTick)

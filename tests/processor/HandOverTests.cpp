@@ -82,6 +82,27 @@ TEST_F (HandOver, AChangedLanguageParsesTheSameTextAgain)
     }
 }
 
+// The kept text is always valid UTF-8. One that needs mending never passes for the current text,
+// though the framework's own comparison, which decodes leniently, may say it does.
+TEST_F (HandOver, ATextThatIsNotUtf8IsKeptMendedAndParsed)
+{
+    struct Case { const char* what; const char* current; std::string incoming; std::string kept; };
+    const Case cases[] = {
+        { "a stray continuation byte, which the framework reads as the end", "x", "x\x80yz", "x\xef\xbf\xbdyz" },
+        { "bytes that mend into the current text", "a\xef\xbf\xbd" "b", "a\x80" "b", "a\xef\xbf\xbd" "b" },
+    };
+    auto& p = processor();
+    for (const auto& c : cases)
+    {
+        p.setText (utf8 (c.current), false);
+        const int generation = p.scoreGeneration.load();
+
+        p.setText (juce::String::fromUTF8 (c.incoming.data(), (int) c.incoming.size()), false);
+        EXPECT_EQ (p.text.toStdString(), c.kept) << c.what;
+        EXPECT_EQ (p.scoreGeneration.load(), generation + 1) << c.what;
+    }
+}
+
 // A host automates `lang` with no window open, from its audio thread or from the message thread:
 // the processor parses its text in the new language itself, on the message thread.
 TEST_F (HandOver, AChangeOfTheTextLanguageIsParsedWithoutAWindow)

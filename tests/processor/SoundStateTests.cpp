@@ -9,7 +9,9 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -644,6 +646,154 @@ TEST (ProcessorState, AStateWithAHundredThousandCharacterTextRestores)
     restore (target, state);
     EXPECT_EQ (target.text, text);
     EXPECT_EQ (stateOf (target), state);
+}
+
+namespace
+{
+    std::string bytesOf (const juce::String& text) { return text.toStdString(); }
+
+    juce::String fromBytes (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
+
+    void expectSameSound (const RostverkProcessor& restored, const RostverkProcessor& stored, const std::string& context)
+    {
+        EXPECT_EQ (restored.currentPreset.load(), stored.currentPreset.load()) << context;
+        EXPECT_EQ (restored.getCurrentGroup(), stored.getCurrentGroup()) << context;
+        for (int i = 0; i < numParams; ++i)
+            ASSERT_EQ (valueOf (restored, i), valueOf (stored, i)) << context << ": " << row (i).id;
+    }
+}
+
+// A text that holds bytes that are not UTF-8 (pasted from a clipboard, say) is kept mended, so
+// that its state loads back. Earlier builds stored what the framework's writer makes of such
+// bytes; their states load with U+FFFD in its place and the rest of the sound intact.
+TEST (ProcessorState, ATextThatIsNotUtf8ComesBackFromItsStateWithTheWholeSound)
+{
+    const std::string fffd ("\xef\xbf\xbd");
+    struct Case { const char* what; std::string bytes; std::string kept; std::string fromAnEarlierBuild; };
+    const Case cases[] = {
+        { "bytes the framework reads beyond U+10FFFF", "x\xfb\xb2\x90\xa9" "9", "x" + fffd + fffd + fffd + fffd + "9", "x" + fffd + "9" },
+        { "bytes the framework reads as its largest value", "\xff\xbf\xbf\xbf", fffd + fffd + fffd + fffd, fffd },
+        { "U+110000", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd, fffd },
+        { "a surrogate", "ja\xed\xa0\x80", "ja" + fffd + fffd + fffd, "ja" + fffd },
+        { "a stray continuation byte, where earlier builds cut the text", "a\x80" "b", "a" + fffd + "b", "a" },
+        { "a sequence cut by the end", "ja\xe2\x82", "ja" + fffd, "ja\xc2\x82" },
+        { "an overlong letter", "\xc1\x81", fffd + fffd, "A" },
+    };
+
+    RostverkProcessor source;
+    source.selectPreset (188);
+    source.diceRandom.setSeed (7);
+    source.rollGroupDice();
+    ASSERT_LT (source.currentPreset.load(), 0);
+
+    for (const auto& c : cases)
+    {
+        source.setText (fromBytes (c.bytes), true);
+        EXPECT_EQ (bytesOf (source.text), c.kept) << c.what;
+        const auto state = stateOf (source);
+
+        auto earlierXml = xmlOf (state);
+        ASSERT_NE (earlierXml, nullptr);
+        earlierXml->setAttribute ("text", fromBytes (c.bytes));
+
+        struct Stored { const char* by; juce::MemoryBlock block; std::string text; };
+        for (const auto& stored : { Stored { "this build", state, c.kept },
+                                    Stored { "an earlier build", blockOf (*earlierXml), c.fromAnEarlierBuild } })
+        {
+            const auto context = std::string (c.what) + ", stored by " + stored.by;
+            RostverkProcessor target;
+            const int generation = target.scoreGeneration.load();
+            restore (target, stored.block);
+            ASSERT_EQ (target.scoreGeneration.load(), generation + 1) << context << ": refused";
+            EXPECT_EQ (bytesOf (target.text), stored.text) << context;
+            expectSameSound (target, source, context);
+
+            const auto written = stateOf (target);
+            RostverkProcessor again;
+            restore (again, written);
+            EXPECT_EQ (stateOf (again), written) << context;
+        }
+    }
+}
+
+namespace
+{
+    /** A text as anything may bring it: words, bytes that are not UTF-8, any value a juce_wchar
+        holds, control characters and the signs of XML, in random runs. */
+    juce::String randomText (juce::Random& random)
+    {
+        static const char* const words[] = { "hej", "\xc3\x85ska \xc3\xb6ver kajen", "the machine", "syra stiger~~",
+                                             "frys* nu!", " - ", "\xf0\x9f\x98\x80", "\xe2\x82\xac", "\xef\xbf\xbd" };
+        static const char* const signs[] = { "&", "<", ">", "\"", "'", "&amp;", "&#65;", "&#3089449;", "]]>", "<?x?>", "<!--" };
+        static const juce::juce_wchar edges[] = { 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff, 0x10ffff, 0x110000,
+                                                  0x2f2429, 0x3fffff, 0x400000, 0x7fffffff, -1 };
+
+        juce::String text;
+        for (int pieces = random.nextInt (9); --pieces >= 0;)
+        {
+            switch (random.nextInt (5))
+            {
+                case 0:
+                    text << utf8 (words[random.nextInt ((int) std::size (words))]);
+                    break;
+                case 1:
+                {
+                    char bytes[6];
+                    const int length = 1 + random.nextInt ((int) sizeof (bytes));
+                    for (int i = 0; i < length; ++i)
+                        bytes[i] = (char) (1 + random.nextInt (255));
+                    text << juce::String::fromUTF8 (bytes, length);
+                    break;
+                }
+                case 2:
+                    text << juce::String::charToString (random.nextBool() ? edges[random.nextInt ((int) std::size (edges))]
+                                                                          : (juce::juce_wchar) (1 + random.nextInt (0x7ffffffe)));
+                    break;
+                case 3:   // C0, DEL and C1
+                    text << juce::String::charToString ((juce::juce_wchar) (random.nextBool() ? 1 + random.nextInt (31)
+                                                                                              : 0x7f + random.nextInt (0x21)));
+                    break;
+                default:
+                    text << signs[random.nextInt ((int) std::size (signs))];
+                    break;
+            }
+        }
+        return text;
+    }
+}
+
+// Whatever text a state holds, every state this build writes restores the same sound and text
+// and writes the same block again: each factory sound as it loads, with its phrase, and then
+// with random texts after the section dice and after the group dice.
+TEST (ProcessorState, EveryStateRestoresExactlyWhateverTextItHolds)
+{
+    enum Variant { asLoaded, afterSectionDice, afterGroupDice, numVariants };
+    juce::Random random (1103);
+    RostverkProcessor source;
+    for (int sound = 0; sound < (int) getFactoryBank().size(); ++sound)
+    {
+        for (int variant = 0; variant < numVariants; ++variant)
+        {
+            const auto context = "sound " + std::to_string (sound) + ", variant " + std::to_string (variant);
+            source.selectPreset (sound);
+            source.diceRandom.setSeed (sound * numVariants + variant);
+            if (variant == afterSectionDice)
+                source.rollSectionDice (0);
+            else if (variant == afterGroupDice)
+                source.rollGroupDice();
+            if (variant != asLoaded)
+                source.setText (randomText (random), random.nextBool());
+            const auto state = stateOf (source);
+
+            RostverkProcessor target;
+            const int generation = target.scoreGeneration.load();
+            restore (target, state);
+            ASSERT_EQ (target.scoreGeneration.load(), generation + 1) << context << ": refused";
+            ASSERT_EQ (bytesOf (target.text), bytesOf (source.text)) << context;
+            expectSameSound (target, source, context);
+            ASSERT_EQ (stateOf (target), state) << context;
+        }
+    }
 }
 
 // Skewed ranges lose a float step when a plain value goes to its normalised value and back

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -140,7 +142,8 @@ TEST (StateReader, RefusesWhatIsNotOneWholeDocumentWithinTheLimits)
         { "an unknown named reference", "<A x=\"&nbsp;\"/>" },
         { "a reference without its semicolon", "<A x=\"&amp\"/>" },
         { "a reference to character 0", "<A x=\"&#0;\"/>" },
-        { "a reference beyond Unicode", "<A x=\"&#x110000;\"/>" },
+        { "a hexadecimal reference beyond Unicode, which the framework never writes", "<A x=\"&#x110000;\"/>" },
+        { "a decimal reference beyond what the framework's writer makes", "<A x=\"&#4194304;\"/>" },
         { "a reference with too many digits", "<A x=\"&#00000065;\"/>" },
         { "a reference with no digits", "<A x=\"&#;\"/>" },
         { "a reference with a letter", "<A x=\"&#6a;\"/>" },
@@ -220,4 +223,116 @@ TEST (StateReader, NumbersAreWholeFiniteDecimalNumbers)
     const auto longest = "0." + juce::String::repeatedString ("1", maxStateNumberLength - 2);
     EXPECT_TRUE (readStateNumber (longest).has_value());
     EXPECT_FALSE (readStateNumber (longest + "1").has_value());
+}
+
+namespace
+{
+    std::string bytesOf (const juce::String& text) { return text.toStdString(); }
+
+    bool isValid (const juce::String& text) { return bytesOf (validText (text)) == bytesOf (text); }
+
+    juce::String hexOf (const juce::String& text)
+    {
+        const auto bytes = bytesOf (text);
+        return juce::String::toHexString (bytes.data(), (int) bytes.size());
+    }
+}
+
+// The framework's writer stores every character beyond ASCII as a decimal reference to the value
+// that its lenient decoding gives; bytes that are not UTF-8 give surrogates and values up to
+// 0x3fffff. Earlier builds stored texts so.
+TEST (StateReader, ReadsReferencesToWhatNoTextMayHoldAsTheReplacementCharacter)
+{
+    struct Case { const char* what; const char* reference; const char* read; };
+    const Case cases[] = {
+        { "the value of the bytes fb b2 90 a9", "&#3089449;", "\xef\xbf\xbd" },
+        { "the first value beyond U+10FFFF", "&#1114112;", "\xef\xbf\xbd" },
+        { "the largest value the framework decodes", "&#4194303;", "\xef\xbf\xbd" },
+        { "the first surrogate", "&#55296;", "\xef\xbf\xbd" },
+        { "the last surrogate", "&#57343;", "\xef\xbf\xbd" },
+        { "a surrogate in hexadecimal", "&#xDC00;", "\xef\xbf\xbd" },
+        { "the character before the surrogates", "&#55295;", "\xed\x9f\xbf" },
+        { "the character after the surrogates", "&#57344;", "\xee\x80\x80" },
+        { "U+FFFE", "&#65534;", "\xef\xbf\xbe" },
+        { "U+FFFF", "&#65535;", "\xef\xbf\xbf" },
+        { "the last code point", "&#1114111;", "\xf4\x8f\xbf\xbf" },
+        { "a control character", "&#1;", "\x01" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto document = readText (juce::String ("<A x=\"a") + c.reference + "z\"/>");
+        ASSERT_TRUE (document.has_value()) << c.what;
+        EXPECT_EQ (bytesOf (*document->root.attribute ("x")), std::string ("a") + c.read + "z") << c.what;
+    }
+}
+
+// Whatever bytes a text holds, the reader takes what the framework's writer makes of them, and
+// a text that validText has mended comes back byte for byte.
+TEST (StateReader, TakesBackWhateverTheFrameworkWritesOfAnyText)
+{
+    std::vector<juce::String> texts;
+    const unsigned char continuations[] = { 0x80, 0x9f, 0xa0, 0xbf };
+    for (int lead = 0x80; lead <= 0xff; ++lead)
+    {
+        for (int extra = 0; extra <= 4; ++extra)
+        {
+            for (const auto continuation : continuations)
+            {
+                std::string bytes ("a");
+                bytes.push_back ((char) lead);
+                bytes.append ((size_t) extra, (char) continuation);
+                bytes.push_back ('z');
+                texts.push_back (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+            }
+        }
+    }
+    for (const juce::juce_wchar c : { 0x1, 0x1f, 0x7f, 0x80, 0xd7ff, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff,
+                                      0x10ffff, 0x110000, 0x3fffff, 0x400000, 0x7fffffff, -1 })
+        texts.push_back ("a" + juce::String::charToString (c) + "z");
+
+    for (const auto& text : texts)
+    {
+        for (const auto& written : { text, validText (text) })
+        {
+            juce::XmlElement xml ("A");
+            xml.setAttribute ("x", written);
+            const auto document = read (blockOf (xml));
+            ASSERT_TRUE (document.has_value()) << hexOf (written);
+            const auto& value = *document->root.attribute ("x");
+            EXPECT_TRUE (isValid (value)) << hexOf (written);
+            if (isValid (written))
+            {
+                EXPECT_EQ (bytesOf (value), bytesOf (written)) << hexOf (written);
+            }
+        }
+    }
+}
+
+TEST (StateText, EachPartThatIsNotUtf8BecomesOneReplacementCharacter)
+{
+    struct Case { const char* what; std::string bytes; std::string mended; };
+    const std::string fffd ("\xef\xbf\xbd");
+    const Case cases[] = {
+        { "nothing", "", "" },
+        { "ASCII with the XML signs", "ja <&> \"'", "ja <&> \"'" },
+        { "two, three and four bytes", "\xc3\xa5\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa5\xe2\x82\xac\xf0\x9f\x98\x80" },
+        { "control characters", "\x01\t\n\x7f\xc2\x80", "\x01\t\n\x7f\xc2\x80" },
+        { "U+FFFE, U+FFFF and the last code point", "\xef\xbf\xbe\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\xef\xbf\xbe\xef\xbf\xbf\xf4\x8f\xbf\xbf" },
+        { "a lead byte beyond U+10FFFF and its continuations", "x\xfb\xb2\x90\xa9" "9", "x" + fffd + fffd + fffd + fffd + "9" },
+        { "U+110000", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd },
+        { "a stray continuation byte", "a\x80" "b", "a" + fffd + "b" },
+        { "a sequence cut by the end", "ja\xe2\x82", "ja" + fffd },
+        { "a sequence cut by ASCII", "\xf0\x9f\x98" "a", fffd + "a" },
+        { "a surrogate", "\xed\xa0\x80", fffd + fffd + fffd },
+        { "an overlong letter", "\xc1\x81", fffd + fffd },
+        { "an overlong slash", "\xe0\x80\xaf", fffd + fffd + fffd },
+        { "a five-byte form", "\xf8\x88\x80\x80\x80", fffd + fffd + fffd + fffd + fffd },
+        { "bytes fe and ff", "\xfe\xff", fffd + fffd },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size());
+        ASSERT_EQ (bytesOf (text), c.bytes) << c.what << ": the framework keeps the bytes as they are";
+        EXPECT_EQ (bytesOf (validText (text)), c.mended) << c.what;
+    }
 }
