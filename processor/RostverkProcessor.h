@@ -18,6 +18,11 @@ using UndoHistory = std::deque<juce::MemoryBlock>;
 
 inline constexpr int maxUndoSnapshots = 30;
 
+/** Longest text kept, in characters; a longer one is cut there. Written as the longest character
+    references, a text of this length still leaves a state within the state reader's limit, so
+    every state the processor writes loads back. */
+inline constexpr int maxTextLength = 200000;
+
 /** Parameter indices of one of the editor's five section dice (1..5); any other number gives all of them. */
 juce::Array<int> diceSectionParameters (int section);
 

@@ -81,7 +81,7 @@ namespace
             return std::nullopt;
 
         StoredState stored;
-        stored.text = *text;
+        stored.text = text->substring (0, maxTextLength);
 
         const ParamDescriptor* rows = getParamDescriptors();
         std::array<bool, numParams> found {};

@@ -13,8 +13,9 @@
 // read past the block or recurse without bound on hostile input: this reader takes one pass over
 // the bytes with fixed limits and keeps only what a state can hold.
 
-/** Longest XML text taken: every character of a 100 000-character text written as the longest
-    character reference (10 bytes), with room to spare for the parameters. */
+/** Longest XML text taken: every character of the longest text a processor keeps (200 000
+    characters) written as the longest character reference (10 bytes), with room to spare for the
+    parameters. */
 inline constexpr int maxStateXmlBytes = 2 * 1024 * 1024;
 
 /** Deepest nesting of elements taken; a state has two levels (the root and its parameters). */

@@ -35,7 +35,7 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     if (pushUndo)
         pushUndoSnapshot();
 
-    text = validText (newText);   // what the state writer stores and its reader takes back
+    text = validText (newText).substring (0, maxTextLength);   // what a state stores and loads back
     rebuildScore();
 }
 

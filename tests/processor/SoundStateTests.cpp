@@ -796,6 +796,27 @@ TEST (ProcessorState, EveryStateRestoresExactlyWhateverTextItHolds)
     }
 }
 
+// A text written as long character references can outgrow what a state may hold: the text is cut
+// at its longest, typed or restored, so that every state written loads back.
+TEST (ProcessorState, TheLongestTextIsCutSoThatItsStateLoadsBack)
+{
+    juce::String longest;
+    for (int i = 0; i < maxTextLength + 5000; ++i)
+        longest += juce::String::charToString ((juce::juce_wchar) 0x10fff0);
+
+    RostverkProcessor source;
+    source.setText (longest, false);
+    EXPECT_EQ (source.text.length(), maxTextLength);
+    const auto state = stateOf (source);
+
+    RostverkProcessor target;
+    const int generation = target.scoreGeneration.load();
+    restore (target, state);
+    ASSERT_EQ (target.scoreGeneration.load(), generation + 1) << "refused";
+    EXPECT_EQ (target.text, source.text);
+    EXPECT_EQ (stateOf (target), state);
+}
+
 // Skewed ranges lose a float step when a plain value goes to its normalised value and back
 // (for about one value in 200); a restore must give back what was stored to the bit.
 TEST (ProcessorState, EveryParameterRestoresBitForBit)
