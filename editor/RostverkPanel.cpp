@@ -407,7 +407,8 @@ void RostverkPanel::paint (juce::Graphics& g)
                 juce::Rectangle<int> (logoArea.getX(), logoArea.getBottom() - 14, logoArea.getWidth(), 14),
                 juce::Justification::centredLeft, true);
 
-    drawSectionBox (g, presetsArea, utf8 ("SÄNDNINGAR"), juce::String ((int) getFactoryBank().size()) + " " + sprak::translate ("ljud"));
+    // The note is translated whole, and no key of the table: it reads "205 ljud" in either language.
+    drawSectionBox (g, presetsArea, utf8 ("SÄNDNINGAR"), juce::String ((int) getFactoryBank().size()) + " ljud");
     drawSectionBox (g, textArea, "TEXT", utf8 ("-  paus     *  stamning     ~  dra ut     !  hårt     ?  fråga"));
     drawSectionBox (g, voiceArea, utf8 ("RÖST"), {});
     drawSectionBox (g, pitchArea, utf8 ("TONHÖJD"), {});
