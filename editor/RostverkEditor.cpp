@@ -23,6 +23,7 @@ RostverkEditor::RostverkEditor (RostverkProcessor& p)
 
     languageButton.activeColour = palette::accent;
     languageButton.onClick = [this] { toggleLanguage(); };
+    languageButton.setWantsKeyboardFocus (false);   // typing belongs to the panel's text box
     addAndMakeVisible (languageButton);
 
     setSize (editorWidth, editorHeight);
@@ -53,6 +54,10 @@ void RostverkEditor::parentHierarchyChanged()
 
 void RostverkEditor::rebuildPanel()
 {
+    // The click on the language toggle left the keyboard with the old panel's text box; typing
+    // goes on in the new one.
+    const bool panelHadKeyboard = panel != nullptr && panel->hasKeyboardFocus (true);
+
     panel.reset();
     panel = std::make_unique<RostverkPanel> (processor);
     sprak::translateComponentTree (*panel);
@@ -63,6 +68,9 @@ void RostverkEditor::rebuildPanel()
 
     if (getWidth() > 0)
         resized();
+
+    if (panelHadKeyboard && panel->isShowing())
+        panel->textBox.grabKeyboardFocus();
 }
 
 void RostverkEditor::toggleLanguage()

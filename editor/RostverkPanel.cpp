@@ -57,6 +57,19 @@ namespace
                                ParamIndex::drive, ParamIndex::width, ParamIndex::ekomix, ParamIndex::ekofb, ParamIndex::rummix,
                                ParamIndex::rumsize, ParamIndex::shimmer, ParamIndex::plat, -1 };
 
+    /** No component of the tree but the text box wants the keyboard, the framework's own
+        children of the list, the choice boxes, the knobs and the on-screen keyboard included. */
+    void keepKeyboardFor (juce::Component& textBox, juce::Component& tree)
+    {
+        for (auto* child : tree.getChildren())
+        {
+            if (child == &textBox)
+                continue;
+            child->setWantsKeyboardFocus (false);
+            keepKeyboardFor (textBox, *child);
+        }
+    }
+
     void setAlphaIfChanged (juce::Component& component, float alpha)
     {
         const auto stored = [] (float a) { return (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, a) * 255.0f); };
@@ -215,16 +228,19 @@ RostverkPanel::RostverkPanel (RostverkProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::upDownButtonArrowColourId, palette::accent);
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setOctaveForMiddleC (3);
-    // Typing in the text box must never play notes: the keyboard takes no focus, nor do its
-    // scroll buttons (a click on the keyboard would hand them the focus, and the keyboard plays
-    // the letter keys that reach its children), and it maps no letter keys to notes.
-    keyboard.setWantsKeyboardFocus (false);
-    for (auto* child : keyboard.getChildren())
-        child->setWantsKeyboardFocus (false);
+    // Typing in the text box must never play notes: the keyboard maps no letter keys to notes,
+    // and neither it nor its scroll buttons ever hold the keyboard (below).
     keyboard.clearKeyMappings();
     addAndMakeVisible (keyboard);
 
     addChildComponent (about);
+
+    // The text box is the only component that ever takes the keyboard. A host's window manager
+    // takes the window's focus at every click, and when the framework gets it back it hands the
+    // keyboard to the component that last held it, not to the one clicked: a button, the list or a
+    // choice box that once took the keyboard would keep it for good and swallow the typing. With
+    // nothing else to take it, a click anywhere leaves the keyboard with the text box.
+    keepKeyboardFor (textBox, *this);
 
     selectGroup (processor.getCurrentGroup());
     setSize (panelWidth, panelHeight);
@@ -407,7 +423,8 @@ void RostverkPanel::paint (juce::Graphics& g)
                 juce::Rectangle<int> (logoArea.getX(), logoArea.getBottom() - 14, logoArea.getWidth(), 14),
                 juce::Justification::centredLeft, true);
 
-    drawSectionBox (g, presetsArea, utf8 ("SÄNDNINGAR"), juce::String ((int) getFactoryBank().size()) + " " + sprak::translate ("ljud"));
+    // The note is translated whole, and no key of the table: it reads "205 ljud" in either language.
+    drawSectionBox (g, presetsArea, utf8 ("SÄNDNINGAR"), juce::String ((int) getFactoryBank().size()) + " ljud");
     drawSectionBox (g, textArea, "TEXT", utf8 ("-  paus     *  stamning     ~  dra ut     !  hårt     ?  fråga"));
     drawSectionBox (g, voiceArea, utf8 ("RÖST"), {});
     drawSectionBox (g, pitchArea, utf8 ("TONHÖJD"), {});

@@ -11,7 +11,7 @@ packages=(
   libxrandr-dev libxrender-dev libgl-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils fonts-dejavu-core xdotool imagemagick
+  xvfb xauth x11-utils fonts-dejavu-core xdotool imagemagick openbox
 )
 
 missing=()

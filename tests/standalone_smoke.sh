@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display in an empty home folder and plays it as a
-# musician would: its window must hold the instrument's own 1200 x 780 editor; a text typed into
-# the text box and a key held on the on-screen keyboard must make it speak, which lights the
-# rhythm row; the SV/EN switch must rebuild the panel; the window's close button must end the
+# Starts the standalone program on a virtual display, under a window manager, in an empty home
+# folder and plays it as a musician would: its window must hold the instrument's own 1200 x 780
+# editor; a text typed into the text box and a key held on the on-screen keyboard must make it
+# speak, which lights the rhythm row; the SV/EN switch must rebuild the panel; after clicks on a
+# voice group, a sound, a rhythm picked from its menu and a knob, typing must still reach the text
+# box, and arrow keys must not change the rhythm picked; the window's close button must end the
 # program cleanly. Pictures of the window are written to the folder given as the second argument:
-# standalone-sv.png and standalone-en.png.
+# standalone-sv.png, standalone-en.png and standalone-focus.png.
 #
 # Audio: the home folder's ALSA configuration makes the default device ALSA's "null" device, so
 # the program has an output to play to without a sound card. Around the editor the window adds
-# the framework's notice that the input is muted (30 pixels) and, without a window manager, its
-# own title bar (26 pixels) and a one-pixel frame.
+# the framework's notice that the input is muted (30 pixels), its own title bar (26 pixels) and a
+# one-pixel frame; the window manager (Openbox, which focuses a window on a click, as desktops
+# do) adds no frame of its own to a window that draws its own title bar.
 set -u
 program=$1
 pictures=${2:-.}
@@ -23,6 +26,21 @@ mkdir -p "$pictures"
 HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   program=$1 pictures=$2
   fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
+
+  # Runs a check every tenth of a second until it holds, for at most the given seconds.
+  within() {
+    local tries=$(( $1 * 10 )); shift
+    for _ in $(seq 1 "$tries"); do
+      "$@" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+
+  # The window manager is ready once it names itself on the root window.
+  openbox --sm-disable >/dev/null 2>&1 &
+  windowManagerReady() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  within 10 windowManagerReady || { echo "the window manager did not start"; exit 1; }
 
   "$program" >/dev/null 2>&1 &
   pid=$!
@@ -66,6 +84,32 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   litPixels() { pixelsOf "$1" 290 152 882 36 "#ffd23f"; }        # the lit syllable in the rhythm row
   heldKeyPixels() { pixelsOf "$1" 40 688 1120 84 "#6dff95"; }    # keys held (between the scroll arrows)
 
+  # A fingerprint of an area (x, y, w, h) of the editor as the window shows it now.
+  areaNow() {
+    import -window "$wid" -crop "$3x$4+$(( frame + $1 ))+$(( HEIGHT - 780 - frame + $2 ))" +repage -depth 8 rgb:- | md5sum
+  }
+  rhythmRowNow() { areaNow 290 152 882 36; }
+  rhythmBoxNow() { areaNow 293 201 118 26; }   # the choice box of the rhythm mode
+  # Waits until an area differs from a fingerprint taken before; a slow machine repaints late.
+  changedFrom() {
+    for _ in $(seq 1 20); do
+      [ "$("$1")" != "$2" ] && return 0
+      sleep 0.25
+    done
+    return 1
+  }
+  # The mouse waits where no control is, so that no hover and no tooltip shows in a picture.
+  park() { at 600 60; sleep 0.2; }
+  menuOpen() { [ -n "$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null)" ]; }
+
+  # Selects the whole text, types a new one over it and hands it over with Return: the rhythm
+  # row shows the new text, unless the keys went elsewhere.
+  typeOverTheText() {
+    park; row=$(rhythmRowNow)
+    xdotool key --clearmodifiers ctrl+a; xdotool type --delay 40 "$1"; xdotool key Return
+    changedFrom rhythmRowNow "$row" || fail "$2"
+  }
+
   # Type a text and hand it over with Return, then hold C3 on the on-screen keyboard.
   playAndPicture() {
     at 600 124; xdotool click 1; sleep 0.3
@@ -103,7 +147,28 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   # The language switch (240, 50, 38, 14) rebuilds the panel in the other language.
   at 259 57; xdotool click 1; sleep 1
   playAndPicture "hello machine" "$pictures/standalone-en.png"
-  at 259 57; xdotool click 1; sleep 0.5
+  at 259 57; xdotool click 1; sleep 1
+
+  # Clicks on controls never keep the keyboard from the text box. A voice group (ACID), the third
+  # sound of its list, the next rhythm mode picked in the rhythm menu (Down, Return) ...
+  at 140 207; xdotool click 1; sleep 0.3
+  at 140 306; xdotool click 1; sleep 0.5
+  park; rhythmBox=$(rhythmBoxNow)
+  at 352 214; xdotool click 1; park
+  within 5 menuOpen || fail "the rhythm menu did not open"
+  xdotool key Down; sleep 0.2; xdotool key Return
+  changedFrom rhythmBoxNow "$rhythmBox" || fail "no rhythm mode was picked in the rhythm menu"
+  # ... after which arrow keys go to the text box, not to the rhythm mode ...
+  sleep 0.5; rhythmBox=$(rhythmBoxNow)
+  xdotool key Up Up Down; sleep 1
+  [ "$(rhythmBoxNow)" = "$rhythmBox" ] || fail "arrow keys changed the rhythm mode after a pick in its menu"
+  # ... and a knob (LÄNGD). Typing goes to the text box before a click on it and after one.
+  at 904 221; xdotool click 1; sleep 0.3
+  typeOverTheText "fokus" "typing after a click on a knob did not reach the text box"
+  at 600 124; xdotool click 1; sleep 0.3
+  typeOverTheText "fokus fungerar" "the text typed after clicks on the controls did not reach the instrument"
+  import -window "$wid" "$pictures/standalone-focus.png"
+  echo "$pictures/standalone-focus.png: typing reached the text box after clicks on the controls"
 
   # The close button at the right end of the framework'"'"'s title bar ends the program.
   xdotool mousemove --sync $(( X + WIDTH - 14 )) $(( Y + 13 )) click 1

@@ -405,6 +405,33 @@ TEST_F (PanelPainting, BackgroundScanLinesLogoAndSectionBoxes)
     EXPECT_TRUE (anyPixel (image, { 28, 224, 226, 16 }, palette::muted, 30)) << "the group description";
 }
 
+TEST_F (PanelPainting, TheSoundSectionNoteReadsBankSizeAndLjudInBothLanguages)
+{
+    // "205 ljud" is no key of the translation table, so it stays as it is in English too; the
+    // title row is compared with one drawn by hand, whatever the fonts make of the texts.
+    const juce::String note = juce::String ((int) getFactoryBank().size()) + " ljud";
+    for (const bool english : { false, true })
+    {
+        const ScopedInterfaceLanguage interfaceLanguage (english);
+        buildPanel();
+        const auto area = panel->presetsArea;
+        const auto titleRow = juce::Rectangle<int> (area.getX() + 12, area.getY() + 8, area.getWidth() - 24, 16);
+
+        const auto image = paintPanel();
+        auto expected = imageFilledWith (panel->getWidth(), panel->getHeight(), juce::Colours::magenta);
+        {
+            juce::Graphics g (expected);
+            drawSectionBox (g, area, utf8 ("SÄNDNINGAR"), note);
+        }
+
+        int differing = 0;
+        for (int y = titleRow.getY(); y < titleRow.getBottom(); ++y)
+            for (int x = titleRow.getX(); x < titleRow.getRight(); ++x)
+                differing += image.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << (english ? "English" : "Swedish") << " interface";
+    }
+}
+
 TEST_F (PanelPainting, EveryChoiceBoxButPlayHasItsLabelAbove)
 {
     const auto image = paintPanel();
