@@ -395,8 +395,9 @@ namespace
     // A host that deletes an instance right after changing its program, while another instance
     // keeps the module loaded, must not be called back for the deleted one later: a restart that
     // it received outside its own thread would run on the freed instance once the host's message
-    // loop runs. (The next instance's creation would release the host context that holds such a
-    // restart, so the loop runs before it.)
+    // loop runs. The framework's host keeps the instance's context, which holds such a restart,
+    // alive through the plug-in's factory once it has asked the instance for its description.
+    // (The next instance's description would release it, so the loop runs before that.)
     void checkDeletingAnInstanceRightAfterAProgramChange (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
     {
         auto survivor = load (format, d);
@@ -409,6 +410,7 @@ namespace
             auto doomed = load (format, d);
             if (doomed == nullptr)
                 return;
+            check (doomed->getPluginDescription().name == d.name, "the instance describes itself");
 
             const bool active = round % 2 == 1;
             if (active)
