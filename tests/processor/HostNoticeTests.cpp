@@ -198,10 +198,12 @@ namespace
 
     const std::vector<SoundChange>& soundChanges()
     {
+        // Made once, on the message thread: a processor is deleted where its messages are served.
+        static const auto savedState = stateOfSound (33);
         static const std::vector<SoundChange> changes {
             { "a program change", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.setCurrentProgram (141); } },
             { "a state restore", [] (RostverkProcessor&) {},
-              [] (RostverkProcessor& p) { const auto s = stateOfSound (33); p.setStateInformation (s.getData(), (int) s.getSize()); } },
+              [] (RostverkProcessor& p) { p.setStateInformation (savedState.getData(), (int) savedState.getSize()); } },
             { "undo", [] (RostverkProcessor& p) { p.selectPreset (50); }, [] (RostverkProcessor& p) { p.undoLastChange(); } },
             { "the section dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollSectionDice (0); } },
             { "the group dice", [] (RostverkProcessor&) {}, [] (RostverkProcessor& p) { p.rollGroupDice(); } },
