@@ -185,14 +185,14 @@ private:
     /** Applies a state block (see setStateInformation); false when it is refused. */
     bool restoreState (const void* data, int sizeInBytes);
     void restoreParameterValues (const float* values);
-    /** Posts the notice that a new sound was applied; never blocks, so it may be called under
-        stateLock. restoredByHost: applied by the host's own state restore. */
+    /** Under stateLock, right after a sound was applied: keeps its values and posts the notice
+        that tells the host. restoredByHost: applied by the host's own state restore. */
     void noticeNewSound (bool restoredByHost = false);
     void handleAsyncUpdate() override;
     /** Audio thread, start of a block: the values for this block's outputs, when they are due. */
     void announceValuesForOutputs() noexcept;
-    /** Tells every listener (the wrapper among them) each parameter's current value. */
-    void announceParameterValues();
+    /** Tells every listener (the wrapper among them) the values of the last sound applied. */
+    void announceSoundValues();
 
     /** Serialises every operation on the sound, the text and the undo history (see the class
         comment); never taken on the audio thread. */
@@ -209,6 +209,7 @@ private:
     std::atomic<bool> programToAnnounce { false };     // a new sound for the program display
     std::atomic<bool> announceAtNextBlock { false };   // values for the outputs of the next block
     std::atomic<bool> announcing { false };            // a thread is announcing every value
+    std::array<float, numParams> soundValues {};       // normalised values of the last sound applied, under stateLock
     /** Held while the message thread calls the host; releaseResources takes it, so that nothing
         reaches a host that has begun to let the instance go. */
     juce::CriticalSection hostCallLock;

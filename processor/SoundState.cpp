@@ -420,6 +420,11 @@ void RostverkProcessor::rollGroupDice()
 
 void RostverkProcessor::noticeNewSound (bool restoredByHost)
 {
+    const juce::ScopedLock lock (stateLock);
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size() && i < numParams; ++i)
+        soundValues[(size_t) i] = parameters[i]->getValue();
+
     // The VST3 wrapper passes on no change made inside a host's restore, and keeps a change made
     // outside the message thread for the next block's outputs only.
     if (restoredByHost || ! platform::isHostUiThread())
@@ -438,32 +443,25 @@ void RostverkProcessor::handleAsyncUpdate()
     tellHostOnItsThread();
 }
 
-// Message thread. stateLock is free while the host is called (a host may call back into the
-// instrument from another thread); it is taken once first, so that a restore still running on a
-// host's thread has returned to the host before its values are announced. The values come from
-// the parameters themselves, so a change made since the sound was applied is announced as it is
-// now, and the host's edit controller is in line before the program display update, which can
-// make a VST3 host read every value again: a program change (ChangeDetails) makes the wrapper
-// bring its program parameter in line and, when that lagged, ask the host to read every
-// parameter value again (kParamValuesChanged). Names and units never change with a sound.
+// Message thread. The values are announced under stateLock, so that a restore or program change
+// that a host makes on another thread meanwhile cannot land between a value read and the host
+// hearing it. The host's edit controller is then in line before the program display update, which
+// can make a VST3 host read every value again: a program change (ChangeDetails) makes the wrapper
+// bring its program parameter in line and, when that lagged, ask the host to read every parameter
+// value again (kParamValuesChanged). That update is made with stateLock free, since a host may
+// wait there for another thread that calls the instrument. Names and units never change.
 void RostverkProcessor::tellHostOnItsThread()
 {
-    { const juce::ScopedLock restoreDone (stateLock); }
-
     const juce::ScopedLock callingHost (hostCallLock);
-    if (platform::isHostUiThread())
-    {
-        if (valuesToAnnounce.exchange (false))
-            announceParameterValues();
-        if (programToAnnounce.exchange (false))
-            updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    }
-    else if (hostIsActive && valuesToAnnounce.exchange (false))
-    {
-        // The wrapper's own thread, with no window attached: the values go to the host parameter
-        // by parameter (the only way outside an audio block), never a request to restart.
-        announceParameterValues();
-    }
+    const bool onHostThread = platform::isHostUiThread();
+
+    // On the wrapper's own thread, with no window attached, only the values go to the host,
+    // parameter by parameter (the only way outside an audio block), never a request to restart.
+    if ((onHostThread || hostIsActive) && valuesToAnnounce.exchange (false))
+        announceSoundValues();
+
+    if (onHostThread && programToAnnounce.exchange (false))
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 // Outside the message thread the VST3 wrapper keeps each announced value for the block's
@@ -483,13 +481,18 @@ void RostverkProcessor::announceValuesForOutputs() noexcept
     announcing = false;
 }
 
-void RostverkProcessor::announceParameterValues()
+// Each value as the sound set it, unless the host has set that parameter since: the host knows
+// its own values, and a VST3 host may hand an announced value back later, after newer ones.
+void RostverkProcessor::announceSoundValues()
 {
+    const juce::ScopedLock noChangeMeanwhile (stateLock);
     while (announcing.exchange (true))
         platform::yieldThread();
 
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    const auto& parameters = getParameters();
+    for (int i = 0; i < parameters.size() && i < numParams; ++i)
+        if (const float value = parameters[i]->getValue(); value == soundValues[(size_t) i])
+            parameters[i]->sendValueChangedMessageToListeners (value);
 
     announcing = false;
 }

@@ -303,6 +303,24 @@ TEST (HostNotice, WithoutAWindowNoRestartIsAskedAndTheValuesFollowParameterByPar
     }
 }
 
+// A VST3 host may hand an announced value back to the instrument later, after newer ones: a value
+// that the host itself set after the sound was applied is its own, and is not announced back.
+TEST (HostNotice, AValueTheHostSetAfterTheSoundIsNotAnnouncedBack)
+{
+    RostverkProcessor p;
+    HostListener host (p);
+    runOnWorker ([&] { p.setCurrentProgram (141); });
+    auto* changedByHost = p.getParameters()[ParamIndex::swing];
+    const float hostValue = changedByHost->getValue() < 0.5f ? 0.9f : 0.1f;
+    runOnWorker ([&] { changedByHost->setValueNotifyingHost (hostValue); });
+
+    editortest::dispatchPendingMessages();
+    const auto announced = host.valuesOn (HostListener::Thread::hostUi);
+    EXPECT_EQ (announced.count (ParamIndex::swing), 0u);
+    EXPECT_EQ ((int) announced.size(), p.getParameters().size() - 1);
+    EXPECT_EQ (changedByHost->getValue(), hostValue);
+}
+
 // A host deactivates an instance before it deletes it: after releaseResources nothing reaches
 // it from the wrapper's thread; what was kept is announced once the host activates it again.
 TEST (HostNotice, NothingReachesTheHostBetweenReleaseResourcesAndTheNextPrepare)
