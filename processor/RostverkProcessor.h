@@ -68,8 +68,8 @@ juce::Array<int> diceSectionParameters (int section);
     - Elsewhere, and for every restore by the host (the wrapper passes on no change made inside
       it), the wrapper keeps the values for the outputs of the next audio block, where they are
       announced again so that the outputs carry the current values; they are also announced
-      parameter by parameter on the message thread, whichever thread that is, while the host has
-      the instance active (never after releaseResources, which a host calls before it lets an
+      parameter by parameter on the message thread, whichever thread that is (each as the sound
+      set it, unless the host has set it since), while the host has the instance active (never after releaseResources, which a host calls before it lets an
       instance go). The program display follows once a window is attached.
     The editor calls tellHostOnItsThread when its window is attached. */
 class RostverkProcessor : public juce::AudioProcessor,
