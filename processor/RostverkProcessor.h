@@ -67,10 +67,11 @@ juce::Array<int> diceSectionParameters (int section);
       host's program display in line (updateHostDisplay), also on that thread.
     - Elsewhere, and for every restore by the host (the wrapper passes on no change made inside
       it), the wrapper keeps the values for the outputs of the next audio block, where they are
-      announced again so that the outputs carry the current values; they are also announced
-      parameter by parameter on the message thread, whichever thread that is (each as the sound
-      set it, unless the host has set it since), while the host has the instance active (never after releaseResources, which a host calls before it lets an
-      instance go). The program display follows once a window is attached.
+      announced again so that the outputs carry the current values. They are also announced
+      parameter by parameter on the message thread, whichever thread that is, each as the sound
+      set it unless the host has set it since, while the host has the instance active (never
+      after releaseResources, which a host calls before it lets an instance go). The program
+      display follows once a window is attached.
     The editor calls tellHostOnItsThread when its window is attached. */
 class RostverkProcessor : public juce::AudioProcessor,
                           private juce::AsyncUpdater
@@ -182,8 +183,9 @@ private:
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
-    /** Applies a state block (see setStateInformation); false when it is refused. */
-    bool restoreState (const void* data, int sizeInBytes);
+    /** Applies a state block, or nothing when it is refused (see setStateInformation), and tells
+        the host; restoredByHost: the host's own restore, not the undo action's. */
+    void restoreState (const void* data, int sizeInBytes, bool restoredByHost);
     void restoreParameterValues (const float* values);
     /** Under stateLock, right after a sound was applied: keeps its values and posts the notice
         that tells the host. restoredByHost: applied by the host's own state restore. */

@@ -278,15 +278,15 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 // lock is taken. A restore gives every parameter back its stored value to the bit, resets the
 // engine like a sound load, takes no undo snapshot (the undo action restores through here) and
 // leaves the undo history alone.
-bool RostverkProcessor::restoreState (const void* data, int sizeInBytes)
+void RostverkProcessor::restoreState (const void* data, int sizeInBytes, bool restoredByHost)
 {
     const auto document = readStateBlock (data, sizeInBytes);
     if (! document.has_value())
-        return false;
+        return;
 
     const auto stored = readStoredState (*document);
     if (! stored.has_value())
-        return false;
+        return;
 
     const juce::ScopedLock lock (stateLock);
     restoreParameterValues (stored->values.data());
@@ -301,14 +301,12 @@ bool RostverkProcessor::restoreState (const void* data, int sizeInBytes)
 
     rebuildScore();
     resetPending.exchange (true);
-    return true;
+    noticeNewSound (restoredByHost);
 }
 
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock lock (stateLock);
-    if (restoreState (data, sizeInBytes))
-        noticeNewSound (true);
+    restoreState (data, sizeInBytes, true);
 }
 
 void RostverkProcessor::restoreParameterValues (const float* values)
@@ -337,8 +335,7 @@ bool RostverkProcessor::undoLastChange()
 
     const juce::MemoryBlock snapshot (std::move (undoHistory.back()));
     undoHistory.pop_back();
-    if (restoreState (snapshot.getData(), (int) snapshot.getSize()))
-        noticeNewSound();
+    restoreState (snapshot.getData(), (int) snapshot.getSize(), false);
     return true;
 }
 
