@@ -254,10 +254,12 @@ RostverkPanel::~RostverkPanel()
     stopTimer();
 
     // A language switch or a closing window must not lose what was typed during the pause.
+    // The host hears of it now, while the window is still attached to the host's thread.
     if (typing)
     {
         processor.setText (textBox.getText(), true);
         typing = false;
+        processor.tellHostOnItsThread();
     }
 
     setLookAndFeel (nullptr);

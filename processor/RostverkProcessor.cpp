@@ -44,6 +44,7 @@ RostverkProcessor::RostverkProcessor()
     // A host reads every value of a new instance when it connects to it.
     valuesToAnnounce = false;
     programToAnnounce = false;
+    sessionChangeToAnnounce = false;
     announceAtNextBlock = false;
     cancelPendingUpdate();
 
@@ -236,7 +237,7 @@ int RostverkProcessor::getCurrentProgram()
 
 void RostverkProcessor::setCurrentProgram (int index)
 {
-    selectPreset (index);
+    loadFactorySound (index, ChangeOrigin::hostProgram);
 }
 
 const juce::String RostverkProcessor::getProgramName (int index)

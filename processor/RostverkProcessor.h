@@ -72,7 +72,15 @@ juce::Array<int> diceSectionParameters (int section);
       set it unless the host has set it since, while the host has the instance active (never
       after releaseResources, which a host calls before it lets an instance go). The program
       display follows once a window is attached.
-    The editor calls tellHostOnItsThread when its window is attached. */
+    The editor calls tellHostOnItsThread when its window is attached.
+
+    The session. A change of the saved state that the musician makes in the window (a text, the
+    word dice, a sound, a die, an undo step) tells the host that its session changed
+    (updateHostDisplay with nonParameterStateChanged, which a VST3 host hears as setDirty), on
+    the host's own thread like every other request: the text, the group and the sound's name are
+    saved state that no parameter edit shows. The host's own program changes and restores do not:
+    the host knows of those, and a restore drops a notice still pending, since the state then
+    is the one the host saved. */
 class RostverkProcessor : public juce::AudioProcessor,
                           private juce::AsyncUpdater
 {
@@ -183,13 +191,21 @@ private:
     void renderSubBlock (juce::AudioBuffer<float>& buffer, int start, int numSamples,
                          const juce::MidiBuffer& midi, const HostTransport& transport,
                          const ParamSnapshot& snapshot, int inputChannels) noexcept;
+    /** Who changed the sound: the musician in the window, or the host by a program change or by
+        its own state restore. */
+    enum class ChangeOrigin { musician, hostProgram, hostRestore };
+
+    /** Loads a factory sound (see selectPreset). */
+    void loadFactorySound (int index, ChangeOrigin origin);
     /** Applies a state block, or nothing when it is refused (see setStateInformation), and tells
-        the host; restoredByHost: the host's own restore, not the undo action's. */
-    void restoreState (const void* data, int sizeInBytes, bool restoredByHost);
+        the host. A restore by the host starts a fresh undo history; the undo action's keeps it. */
+    void restoreState (const void* data, int sizeInBytes, ChangeOrigin origin);
     void restoreParameterValues (const float* values);
     /** Under stateLock, right after a sound was applied: keeps its values and posts the notice
-        that tells the host. restoredByHost: applied by the host's own state restore. */
-    void noticeNewSound (bool restoredByHost = false);
+        that tells the host. */
+    void noticeNewSound (ChangeOrigin origin);
+    /** The musician changed saved state: the host hears that its session changed. */
+    void noticeSessionChange();
     void handleAsyncUpdate() override;
     /** Audio thread, start of a block: the values for this block's outputs, when they are due. */
     void announceValuesForOutputs() noexcept;
@@ -209,6 +225,7 @@ private:
     // What the host still has to hear (see the class comment).
     std::atomic<bool> valuesToAnnounce { false };      // values the host has not heard on its thread
     std::atomic<bool> programToAnnounce { false };     // a new sound for the program display
+    std::atomic<bool> sessionChangeToAnnounce { false };   // saved state the musician changed
     std::atomic<bool> announceAtNextBlock { false };   // values for the outputs of the next block
     std::atomic<bool> announcing { false };            // a thread is announcing every value
     std::array<float, numParams> soundValues {};       // normalised values of the last sound applied, under stateLock

@@ -211,6 +211,11 @@ juce::Array<int> diceSectionParameters (int section)
 
 void RostverkProcessor::selectPreset (int index)
 {
+    loadFactorySound (index, ChangeOrigin::musician);
+}
+
+void RostverkProcessor::loadFactorySound (int index, ChangeOrigin origin)
+{
     if (! isBankIndex (index))
         return;
 
@@ -226,7 +231,7 @@ void RostverkProcessor::selectPreset (int index)
     text = preset.phrase;
     rebuildScore();
     resetPending.exchange (true);
-    noticeNewSound();
+    noticeNewSound (origin);
 }
 
 void RostverkProcessor::applyParameterValues (const float* values, const juce::Array<int>& indices)
@@ -276,9 +281,11 @@ void RostverkProcessor::getStateInformation (juce::MemoryBlock& destData)
 // A restore is all or nothing (see readStoredState for what is refused and what is mended).
 // The block is read by the state reader, never by the framework's XML parser, and before the
 // lock is taken. A restore gives every parameter back its stored value to the bit, resets the
-// engine like a sound load, takes no undo snapshot (the undo action restores through here) and
-// leaves the undo history alone.
-void RostverkProcessor::restoreState (const void* data, int sizeInBytes, bool restoredByHost)
+// engine like a sound load and takes no undo snapshot. A restore by the host (a reopened session,
+// a preset file) starts a fresh history, as a new instance does: what came before belongs to
+// another session, and a host may re-apply a program just before it. The undo action restores
+// through here too and keeps the rest of its history.
+void RostverkProcessor::restoreState (const void* data, int sizeInBytes, ChangeOrigin origin)
 {
     const auto document = readStateBlock (data, sizeInBytes);
     if (! document.has_value())
@@ -289,6 +296,8 @@ void RostverkProcessor::restoreState (const void* data, int sizeInBytes, bool re
         return;
 
     const juce::ScopedLock lock (stateLock);
+    if (origin == ChangeOrigin::hostRestore)
+        undoHistory.clear();
     restoreParameterValues (stored->values.data());
     currentPreset.exchange (stored->preset);
     voiceGroup = stored->group;
@@ -301,12 +310,12 @@ void RostverkProcessor::restoreState (const void* data, int sizeInBytes, bool re
 
     rebuildScore();
     resetPending.exchange (true);
-    noticeNewSound (restoredByHost);
+    noticeNewSound (origin);
 }
 
 void RostverkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoreState (data, sizeInBytes, true);
+    restoreState (data, sizeInBytes, ChangeOrigin::hostRestore);
 }
 
 void RostverkProcessor::restoreParameterValues (const float* values)
@@ -335,7 +344,7 @@ bool RostverkProcessor::undoLastChange()
 
     const juce::MemoryBlock snapshot (std::move (undoHistory.back()));
     undoHistory.pop_back();
-    restoreState (snapshot.getData(), (int) snapshot.getSize(), false);
+    restoreState (snapshot.getData(), (int) snapshot.getSize(), ChangeOrigin::musician);
     return true;
 }
 
@@ -362,7 +371,7 @@ void RostverkProcessor::rollSectionDice (int section)
         }
     }
     applyParameterValues (values.data(), indices);
-    noticeNewSound();
+    noticeNewSound (ChangeOrigin::musician);
 }
 
 // Two different sounds of the current voice group are mixed with one random share: floats lie
@@ -412,11 +421,12 @@ void RostverkProcessor::rollGroupDice()
     currentPreset.exchange (-1);
     voiceGroup = group;
     ++randomSoundCount;
-    noticeNewSound();
+    noticeNewSound (ChangeOrigin::musician);
 }
 
-void RostverkProcessor::noticeNewSound (bool restoredByHost)
+void RostverkProcessor::noticeNewSound (ChangeOrigin origin)
 {
+    const bool restoredByHost = origin == ChangeOrigin::hostRestore;
     const juce::ScopedLock lock (stateLock);
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < numParams; ++i)
@@ -432,6 +442,16 @@ void RostverkProcessor::noticeNewSound (bool restoredByHost)
     }
 
     programToAnnounce = true;
+    if (origin == ChangeOrigin::musician)
+        sessionChangeToAnnounce = true;
+    else if (restoredByHost)
+        sessionChangeToAnnounce = false;   // the state is now the one the host holds
+    triggerAsyncUpdate();
+}
+
+void RostverkProcessor::noticeSessionChange()
+{
+    sessionChangeToAnnounce = true;
     triggerAsyncUpdate();
 }
 
@@ -457,8 +477,13 @@ void RostverkProcessor::tellHostOnItsThread()
     if ((onHostThread || hostIsActive) && valuesToAnnounce.exchange (false))
         announceSoundValues();
 
-    if (onHostThread && programToAnnounce.exchange (false))
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    if (! onHostThread)
+        return;
+
+    const bool program = programToAnnounce.exchange (false);
+    const bool session = sessionChangeToAnnounce.exchange (false);
+    if (program || session)
+        updateHostDisplay (ChangeDetails().withProgramChanged (program).withNonParameterStateChanged (session));
 }
 
 // Outside the message thread the VST3 wrapper keeps each announced value for the block's

@@ -35,8 +35,11 @@ void RostverkProcessor::setText (const juce::String& newText, bool pushUndo)
     if (pushUndo)
         pushUndoSnapshot();
 
+    const juce::String previous = text;
     text = validText (newText).substring (0, maxTextLength);   // what a state stores and loads back
     rebuildScore();
+    if (! sameBytes (text, previous))
+        noticeSessionChange();
 }
 
 void RostverkProcessor::followTextLanguage()

@@ -278,6 +278,23 @@ TEST_F (PanelBehaviour, EachSectionDieRollsItsSectionAndUndoPutsItBack)
     }
 }
 
+// A reopened session: the host re-applies its last program, then restores the saved state.
+TEST_F (PanelBehaviour, UndoIsOffRightAfterTheHostRestoresASession)
+{
+    processor.selectPreset (40);
+    const auto session = state();
+
+    processor.setCurrentProgram (138);
+    tick();
+    ASSERT_TRUE (panel->undoButton.isEnabled());
+
+    processor.setStateInformation (session.getData(), (int) session.getSize());
+    tick();
+    EXPECT_FALSE (panel->undoButton.isEnabled());
+    click (panel->undoButton);
+    EXPECT_EQ (state(), session);
+}
+
 TEST_F (PanelBehaviour, TheGroupDieMakesARandomSoundOfTheGroupThatUndoTakesBack)
 {
     processor.selectPreset (firstOfGroup ("CHIP") + 3);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
+#include "editor/RostverkPanel.h"
 #include "processor/RostverkProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -96,10 +97,15 @@ namespace
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
+            const auto thread = callingThread();
+            if (details.nonParameterStateChanged)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                sessionChanges[thread] += 1;
+            }
             if (! details.programChanged)
                 return;
 
-            const auto thread = callingThread();
             {
                 const std::lock_guard<std::mutex> lock (mutex);
                 displayRequests[thread] += 1;
@@ -125,6 +131,18 @@ namespace
             return displayRequests[thread];
         }
 
+        /** How often the host was told that its session changed, on that thread. */
+        int sessionChangesOn (Thread thread)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return sessionChanges[thread];
+        }
+
+        int sessionChangesElsewhere()
+        {
+            return sessionChangesOn (Thread::otherMessageThread) + sessionChangesOn (Thread::elsewhere);
+        }
+
         int valuesHeardAtBlocks()
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -137,6 +155,7 @@ namespace
             announced.clear();
             announcedAtBlocks = 0;
             displayRequests.clear();
+            sessionChanges.clear();
         }
 
         RostverkProcessor& processor;
@@ -154,6 +173,7 @@ namespace
         std::map<Thread, std::map<int, float>> announced;   // parameter index -> last value, by thread
         int announcedAtBlocks = 0;
         std::map<Thread, int> displayRequests;
+        std::map<Thread, int> sessionChanges;
         std::vector<std::future<juce::String>> waiting;
     };
 
@@ -429,4 +449,116 @@ TEST (HostNotice, ANewInstanceTellsNothing)
     EXPECT_EQ (host.requestsOn (HostListener::Thread::hostUi), 0);
     EXPECT_TRUE (host.valuesOn (HostListener::Thread::hostUi).empty());
     EXPECT_EQ (host.valuesHeardAtBlocks(), 0);
+}
+
+namespace
+{
+    struct SessionCase
+    {
+        const char* what;
+        std::function<void (RostverkProcessor&)> prepare;
+        std::function<void (RostverkProcessor&)> change;
+        bool marksTheSession;
+    };
+
+    const std::vector<SessionCase>& sessionCases()
+    {
+        // Made once, on the message thread: a processor is deleted where its messages are served.
+        static const auto savedState = stateOfSound (33);
+        const auto none = [] (RostverkProcessor&) {};
+        static const std::vector<SessionCase> cases {
+            { "a typed text", none, [] (RostverkProcessor& p) { p.setText ("en ny text", true); }, true },
+            { "the word dice", none, [] (RostverkProcessor& p) { p.setText (p.makeTechnoPhrase(), true); }, true },
+            { "a sound picked in the window", none, [] (RostverkProcessor& p) { p.selectPreset (17); }, true },
+            { "the same sound picked again", [] (RostverkProcessor& p) { p.selectPreset (17); },
+              [] (RostverkProcessor& p) { p.selectPreset (17); }, true },
+            { "the group dice", none, [] (RostverkProcessor& p) { p.rollGroupDice(); }, true },
+            { "a section dice", none, [] (RostverkProcessor& p) { p.rollSectionDice (1); }, true },
+            { "an undo step back to the same values", [] (RostverkProcessor& p) { p.setText ("x", true); },
+              [] (RostverkProcessor& p) { p.undoLastChange(); }, true },
+            { "the host's program change", none, [] (RostverkProcessor& p) { p.setCurrentProgram (17); }, false },
+            { "the host's restore", none,
+              [] (RostverkProcessor& p) { p.setStateInformation (savedState.getData(), (int) savedState.getSize()); }, false },
+            { "a typed text, then the host's restore", none, [] (RostverkProcessor& p)
+              {
+                  p.setText ("en ny text", true);
+                  p.setStateInformation (savedState.getData(), (int) savedState.getSize());
+              }, false },
+            { "the same text again", none, [] (RostverkProcessor& p) { p.setText (p.text, true); }, false },
+            { "a reparse after a change of the text language", none, [] (RostverkProcessor& p)
+              {
+                  auto* lang = p.getParameters()[ParamIndex::lang];
+                  lang->setValueNotifyingHost (lang->getValue() > 0.5f ? 0.0f : 1.0f);
+                  p.followTextLanguage();
+              }, false },
+        };
+        return cases;
+    }
+}
+
+// The text, the group and the sound's name are saved state that no parameter shows: a change the
+// musician makes to them tells the host that its session changed, once, on the host's thread.
+TEST (HostNotice, SavedStateTheMusicianChangesMarksTheHostsSessionOnItsThread)
+{
+    for (const auto& c : sessionCases())
+    {
+        RostverkProcessor p;
+        c.prepare (p);
+        editortest::dispatchPendingMessages();
+        HostListener host (p);
+
+        c.change (p);
+        editortest::dispatchPendingMessages();
+
+        EXPECT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), c.marksTheSession ? 1 : 0) << c.what;
+        EXPECT_EQ (host.sessionChangesElsewhere(), 0) << c.what;
+    }
+}
+
+// With no window the message thread is the wrapper's own: the host hears of the change once a
+// window attaches, and never from another thread.
+TEST (HostNotice, WithoutAWindowTheSessionChangeWaitsForTheHostsThread)
+{
+    for (const auto& c : sessionCases())
+    {
+        RostverkProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        c.prepare (p);
+        editortest::dispatchPendingMessages();
+        HostListener host (p);
+
+        {
+            PrivateMessageThread noWindow;
+            c.change (p);
+            juce::Thread::sleep (120);   // two polls of the processor's timer
+            EXPECT_EQ (host.sessionChangesElsewhere(), 0) << c.what;
+            EXPECT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), 0) << c.what;
+        }
+
+        p.tellHostOnItsThread();
+        EXPECT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), c.marksTheSession ? 1 : 0) << c.what;
+        editortest::dispatchPendingMessages();
+        EXPECT_EQ (host.sessionChangesElsewhere(), 0) << c.what;
+    }
+}
+
+// Text typed just before the window closes is handed over as the panel goes, and the host hears
+// of it then, while the message thread is still its own.
+TEST (HostNotice, TextTypedJustBeforeTheWindowClosesMarksTheSessionAsThePanelGoes)
+{
+    RostverkProcessor p;
+    auto panel = std::make_unique<RostverkPanel> (p);
+    editortest::dispatchPendingMessages();
+    HostListener host (p);
+
+    panel->textBox.setText ("hej hopp", true);   // as typed: the panel waits for the pause
+    editortest::dispatchPendingMessages();
+    ASSERT_TRUE (panel->typing);
+    ASSERT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), 0);
+    panel.reset();
+
+    EXPECT_EQ (p.text, "hej hopp");
+    EXPECT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), 1);
+    editortest::dispatchPendingMessages();
+    EXPECT_EQ (host.sessionChangesOn (HostListener::Thread::hostUi), 1);
 }

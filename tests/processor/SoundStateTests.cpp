@@ -362,7 +362,7 @@ TEST (ProcessorState, StatesWrittenByThisVersionRestoreExactly)
     }
 }
 
-TEST (ProcessorState, RestoreResetsTheEngineHandsTheTextOverAndKeepsTheHistory)
+TEST (ProcessorState, RestoreResetsTheEngineHandsTheTextOverAndStartsAFreshHistory)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
@@ -374,10 +374,10 @@ TEST (ProcessorState, RestoreResetsTheEngineHandsTheTextOverAndKeepsTheHistory)
 
     RostverkProcessor other;
     other.selectPreset (150);
-    const auto history = p.undoHistory.size();
+    ASSERT_FALSE (p.undoHistory.empty());
     restore (p, stateOf (other));
 
-    EXPECT_EQ (p.undoHistory.size(), history);
+    EXPECT_TRUE (p.undoHistory.empty());
     EXPECT_TRUE (p.resetPending.load());
     EXPECT_TRUE (p.scorePending.load());
     EXPECT_EQ (h.runBlock (64).allocations, 0u);
@@ -933,6 +933,32 @@ TEST (UndoAction, StepsBackThroughSeveralChangesToTheFirstSound)
 
     EXPECT_EQ (stateOf (p), start);
     EXPECT_EQ (p.currentPreset.load(), 0);
+    EXPECT_FALSE (p.undoLastChange());
+}
+
+// A host reopening a session re-applies its last program and then restores the saved state:
+// undo must not step back past the session to the sound from before it was loaded.
+TEST (UndoAction, AfterAProgramChangeAndTheHostsRestoreThereIsNothingToUndo)
+{
+    RostverkProcessor saved;
+    saved.selectPreset (2);
+    saved.setText ("sparad text", true);
+    const auto session = stateOf (saved);
+
+    RostverkProcessor p;
+    p.setCurrentProgram (138);
+    restore (p, session);
+
+    EXPECT_TRUE (p.undoHistory.empty());
+    EXPECT_FALSE (p.undoLastChange());
+    EXPECT_EQ (stateOf (p), session);
+
+    // The history grows again from the restored sound, and undo comes back to it.
+    p.rollSectionDice (3);
+    p.selectPreset (60);
+    ASSERT_TRUE (p.undoLastChange());
+    ASSERT_TRUE (p.undoLastChange());
+    EXPECT_EQ (stateOf (p), session);
     EXPECT_FALSE (p.undoLastChange());
 }
 
