@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/KeyboardKeeper.h"
 #include "editor/RostverkPanel.h"
 #include "editor/UiLanguage.h"
 
@@ -32,6 +33,8 @@ public:
     RostverkProcessor& processor;
     std::unique_ptr<RostverkPanel> panel;
     sprak::Knapp languageButton;
+    /** After every click or pick in the window, typing goes to the text box again. */
+    KeyboardKeeper keyboardKeeper { *this, [this] { return panel != nullptr ? &panel->textBox : nullptr; } };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkEditor)

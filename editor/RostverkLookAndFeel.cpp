@@ -1,5 +1,7 @@
 #include "editor/RostverkLookAndFeel.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include "editor/Translation.h"
 
 namespace
@@ -73,6 +75,19 @@ juce::Font RostverkLnF::getTextButtonFont (juce::TextButton&, int buttonHeight)
 juce::Font RostverkLnF::getPopupMenuFont()
 {
     return juce::Font (14.0f);
+}
+
+juce::Component* RostverkLnF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    if (auto* target = options.getTargetComponent())
+    {
+        if (auto* editor = target->findParentComponentOfClass<juce::AudioProcessorEditor>())
+            return editor;
+        return target->getTopLevelComponent();
+    }
+    return nullptr;
 }
 
 void RostverkLnF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)

@@ -29,6 +29,12 @@ public:
 
     juce::Font getPopupMenuFont() override;
 
+    /** Menus open inside the window that holds their control, never as windows of their own: a
+        menu window takes the window system's focus and, once it closes, leaves the keyboard with
+        whatever the host or the window manager chooses, so that typing no longer reaches the
+        text box. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;

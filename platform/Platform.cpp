@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
-#include <juce_events/juce_events.h>
+// The framework's own X connection and its Xlib entry points, as its own wrappers reach them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sched.h>
 #include <strings.h>
@@ -58,5 +60,57 @@ namespace platform
     bool isHostUiThread() noexcept
     {
         return juce::MessageManager::existsAndIsCurrentThread() && juce::Thread::getCurrentThread() == nullptr;
+    }
+
+    namespace
+    {
+        /** The parent of an X window; 0 at the root or when the window is gone. */
+        ::Window parentOf (::Display* display, ::Window window)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            auto* x = juce::X11Symbols::getInstance();
+            if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                x->xFree (children);
+            return parent == root ? 0 : parent;
+        }
+
+        bool isWithin (::Display* display, ::Window window, ::Window ancestor)
+        {
+            for (; window != 0; window = parentOf (display, window))
+                if (window == ancestor)
+                    return true;
+            return false;
+        }
+
+        ::Window topLevelOf (::Display* display, ::Window window)
+        {
+            for (auto parent = parentOf (display, window); parent != 0; parent = parentOf (display, window))
+                window = parent;
+            return window;
+        }
+    }
+
+    bool takeKeyboardBackFromFrame (void* nativeWindow)
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        const auto window = (::Window) (juce::pointer_sized_uint) nativeWindow;
+        if (display == nullptr || window == 0)
+            return false;
+
+        auto* x = juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        ::Window focus = 0;
+        int revertTo = 0;
+        x->xGetInputFocus (display, &focus, &revertTo);
+        if (focus == None || focus == PointerRoot || isWithin (display, focus, window)
+            || ! isWithin (display, focus, topLevelOf (display, window)))
+            return false;
+
+        x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
+        return true;
     }
 }

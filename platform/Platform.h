@@ -26,4 +26,10 @@ namespace platform
         attached to the host's run loop; once one is, the host's thread takes the messages over.
         A host may be called back (parameter edits, restarts) only from its own thread. */
     bool isHostUiThread() noexcept;
+
+    /** Takes the window system's keyboard focus for a native window of the framework when a window
+        manager has put it on the top-level window that holds it (a host's frame around an embedded
+        window), and returns whether it did. Focus that is on the window or inside it already, on
+        another top-level window, or nowhere, is left where it is. Message thread. */
+    bool takeKeyboardBackFromFrame (void* nativeWindow);
 }
