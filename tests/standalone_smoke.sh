@@ -6,7 +6,8 @@
 # voice group, a sound, a rhythm picked from its menu and a knob, typing must still reach the text
 # box, and arrow keys must not change the rhythm picked; the window's close button must end the
 # program cleanly. Pictures of the window are written to the folder given as the second argument:
-# standalone-sv.png, standalone-en.png and standalone-focus.png.
+# standalone-sv.png, standalone-en.png, standalone-menu.png (the rhythm menu open inside the
+# window) and standalone-focus.png.
 #
 # Audio: the home folder's ALSA configuration makes the default device ALSA's "null" device, so
 # the program has an output to play to without a sound card. Around the editor the window adds
@@ -100,7 +101,9 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   }
   # The mouse waits where no control is, so that no hover and no tooltip shows in a picture.
   park() { at 600 60; sleep 0.2; }
-  menuOpen() { [ -n "$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null)" ]; }
+  # Menus open inside the window, under their box: no window of their own.
+  menuAreaNow() { areaNow 293 228 118 96; }
+  noMenuWindow() { [ -z "$(xdotool search --onlyvisible --name "^menu$" 2>/dev/null)" ]; }
 
   # Selects the whole text, types a new one over it and hands it over with Return: the rhythm
   # row shows the new text, unless the keys went elsewhere.
@@ -153,9 +156,11 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-scre
   # sound of its list, the next rhythm mode picked in the rhythm menu (Down, Return) ...
   at 140 207; xdotool click 1; sleep 0.3
   at 140 306; xdotool click 1; sleep 0.5
-  park; rhythmBox=$(rhythmBoxNow)
+  park; rhythmBox=$(rhythmBoxNow) menuArea=$(menuAreaNow)
   at 352 214; xdotool click 1; park
-  within 5 menuOpen || fail "the rhythm menu did not open"
+  changedFrom menuAreaNow "$menuArea" || fail "the rhythm menu did not open"
+  noMenuWindow || fail "the rhythm menu opened in a window of its own"
+  import -window "$wid" "$pictures/standalone-menu.png"
   xdotool key Down; sleep 0.2; xdotool key Return
   changedFrom rhythmBoxNow "$rhythmBox" || fail "no rhythm mode was picked in the rhythm menu"
   # ... after which arrow keys go to the text box, not to the rhythm mode ...
