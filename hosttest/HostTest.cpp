@@ -718,6 +718,71 @@ namespace
         check (after == before, "showing the editor in a window leaves the state as it was");
     }
 
+    /** Counts what the instrument tells its host about changes of state that no parameter shows,
+        by whether it came on the host's own thread. */
+    struct SessionListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++(juce::MessageManager::getInstance()->isThisTheMessageThread() ? onHostThread : elsewhere);
+        }
+
+        std::atomic<int> onHostThread { 0 }, elsewhere { 0 };
+    };
+
+    /** The musician rolls the word dice in the window: a new text, which no parameter shows, so
+        the host is told that its session changed, on its own thread. A restore by the host is no
+        such change. */
+    void checkWordDiceInTheWindowMarksTheSession (juce::AudioPluginInstance& plugin)
+    {
+        SessionListener session;
+        plugin.addListener (&session);
+        auto* messages = juce::MessageManager::getInstance();
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        check (editor != nullptr, "the plug-in gives the host an editor for the word dice");
+        if (editor != nullptr)
+        {
+            juce::DocumentWindow window ("ROSTVERK host test", juce::Colours::black, 0, true);
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            messages->runDispatchLoopUntil (500);
+
+            juce::MemoryBlock before;
+            plugin.getStateInformation (before);
+
+            // ORD-TÄRNING lies at (944, 104) in the window, 136 x 40.
+            const auto dice = editor->getScreenPosition() + juce::Point<int> (1012, 124);
+            juce::ChildProcess click;
+            const bool started = click.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (dice.x),
+                                                                  juce::String (dice.y), "click", "1" });
+            check (started, "xdotool clicks in the window");
+            for (int i = 0; started && click.isRunning() && i < 250; ++i)
+                messages->runDispatchLoopUntil (20);
+            messages->runDispatchLoopUntil (500);
+
+            juce::MemoryBlock after;
+            plugin.getStateInformation (after);
+            check (after != before, "the word dice in the window made a new text");
+            checkEqual (session.onHostThread.load(), 1, "times the host heard on its thread that its session changed");
+
+            plugin.setStateInformation (before.getData(), (int) before.getSize());
+            messages->runDispatchLoopUntil (300);
+            checkEqual (session.onHostThread.load(), 1, "session changes heard after a restore by the host");
+
+            window.clearContentComponent();
+            editor.reset();
+            window.setVisible (false);
+            messages->runDispatchLoopUntil (100);
+        }
+
+        checkEqual (session.elsewhere.load(), 0, "session changes heard off the host's thread");
+        plugin.removeListener (&session);
+    }
+
     void checkStateRoundTrip (juce::VST3PluginFormat& format, const juce::PluginDescription& d)
     {
         auto first = load (format, d);
@@ -782,7 +847,10 @@ namespace
         if (found.size() == 1 && inWindow)
         {
             if (auto plugin = load (format, *found[0]))
+            {
                 checkEditorInAWindow (*plugin, holdMilliseconds);
+                checkWordDiceInTheWindowMarksTheSession (*plugin);
+            }
         }
         else if (found.size() == 1)
         {
