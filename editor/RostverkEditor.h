@@ -4,6 +4,7 @@
 
 #include "editor/RostverkPanel.h"
 #include "editor/UiLanguage.h"
+#include "platform/XErrors.h"
 
 #include <memory>
 
@@ -34,5 +35,8 @@ public:
     sprak::Knapp languageButton;
 
 private:
+    // From before the window is first shown until after its native window is gone.
+    platform::XErrorShield xErrorShield;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkEditor)
 };

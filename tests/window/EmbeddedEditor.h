@@ -19,6 +19,9 @@ namespace windowtest
     using XDisplay = _XDisplay;     // Xlib's Display
     using XWindowId = unsigned long; // Xlib's Window
 
+    /** The framework's own X connection: the one whose errors must never reach a host's handler. */
+    XDisplay* frameworkDisplay();
+
     /** A Swedish editor, on an empty home folder, inside a plain top-level window that a "host"
         made on an X connection of its own, attached to it as JUCE 7's VST3 wrapper attaches an
         editor on Linux: the editor inside a wrapper component, which goes on the desktop with the
