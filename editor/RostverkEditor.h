@@ -5,6 +5,7 @@
 #include "editor/KeyboardKeeper.h"
 #include "editor/RostverkPanel.h"
 #include "editor/UiLanguage.h"
+#include "platform/XErrors.h"
 
 #include <memory>
 
@@ -37,5 +38,8 @@ public:
     KeyboardKeeper keyboardKeeper { *this, [this] { return panel != nullptr ? &panel->textBox : nullptr; } };
 
 private:
+    // From before the window is first shown until after its native window is gone.
+    platform::XErrorShield xErrorShield;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RostverkEditor)
 };

@@ -8,7 +8,7 @@ packages=(
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
-  libxrandr-dev libxrender-dev libgl-dev libcurl4-openssl-dev
+  libxrandr-dev libxrender-dev libxtst-dev libgl-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core xdotool imagemagick openbox
