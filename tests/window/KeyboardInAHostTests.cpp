@@ -1,0 +1,201 @@
+#include "tests/window/EmbeddedEditor.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <vector>
+
+// Typing in a window that a host holds, under a window manager. The window manager gives the
+// keyboard to the host's window at every click inside the editor, a little after the framework
+// took it for its own window; a menu in a window of its own takes it too. After any click or pick
+// in the editor, typing must reach the text box all the same, and a click in another window must
+// keep the keyboard there.
+
+using windowtest::EmbeddedEditor;
+
+namespace
+{
+    constexpr int afterClickMs = 250;   // the musician starts typing a moment after the click
+    const juce::String word ("bony");
+
+    /** Types the word and tells whether it reached the text box. */
+    ::testing::AssertionResult typingArrives (EmbeddedEditor& window)
+    {
+        EmbeddedEditor::pump (afterClickMs);
+        const auto before = window.panel().textBox.getText();
+        window.type (word);
+        const auto after = window.panel().textBox.getText();
+        if (after.length() == before.length() + word.length() && after.contains (word))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the text box went from \"" << before << "\" to \"" << after << "\"";
+    }
+
+    /** What a window manager and a GTK host do a moment after a click in the editor: the host's
+        own window takes the keyboard, after the framework took it for the editor's window. */
+    void hostTakesTheKeyboard (EmbeddedEditor& window)
+    {
+        XSetInputFocus (window.hostDisplay(), window.hostWindow(), RevertToParent, CurrentTime);
+        XSync (window.hostDisplay(), False);
+    }
+
+    /** The list of a choice box or of the sound menu while it is open: a child of the editor. */
+    juce::Component* openMenu (RostverkEditor& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return child;
+        return nullptr;
+    }
+
+    juce::Point<int> centreOf (RostverkEditor& editor, juce::Component& c)
+    {
+        return editor.getLocalPoint (&c, c.getLocalBounds().getCentre());
+    }
+
+    struct Click
+    {
+        const char* what;
+        std::function<void (EmbeddedEditor&)> make;
+    };
+
+    const std::vector<Click> clicks {
+        { "a voice-group button", [] (EmbeddedEditor& w) { w.click (*w.panel().groupButtons[10]); } },
+        { "a row of the sound list", [] (EmbeddedEditor& w)
+          {
+              auto& list = w.panel().presetList;
+              w.click (w.editor().getLocalPoint (&list, juce::Point<int> (100, list.getRowHeight() * 2 + 10)));
+          } },
+        { "a knob drag", [] (EmbeddedEditor& w)
+          {
+              const auto centre = centreOf (w.editor(), w.panel().knobs[ParamIndex::gate]->slider);
+              w.drag (centre, centre.translated (0, -40));
+          } },
+        { "the previous sound", [] (EmbeddedEditor& w) { w.click (w.panel().prevButton); } },
+        { "the next sound", [] (EmbeddedEditor& w) { w.click (w.panel().nextButton); } },
+        { "a section die", [] (EmbeddedEditor& w) { w.click (w.panel().pitchDice); } },
+        { "the group die", [] (EmbeddedEditor& w) { w.click (w.panel().groupDice); } },
+        { "the word dice", [] (EmbeddedEditor& w) { w.click (w.panel().wordDiceButton); } },
+        { "FRYS", [] (EmbeddedEditor& w) { w.click (w.panel().frysButton); } },
+        { "undo", [] (EmbeddedEditor& w) { w.click (w.panel().undoButton); } },
+        { "a key of the on-screen keyboard", [] (EmbeddedEditor& w)
+          {
+              auto& keys = w.panel().keyboard;
+              w.click (w.editor().getLocalPoint (&keys, juce::Point<int> (keys.getWidth() / 2, keys.getHeight() - 10)));
+          } },
+        { "the logo and the About card", [] (EmbeddedEditor& w)
+          {
+              w.click (w.panel().logoArea.getCentre());
+              w.click (w.panel().logoArea.getCentre());
+          } },
+        { "the language switch", [] (EmbeddedEditor& w)
+          {
+              w.click (w.editor().languageButton);
+              EmbeddedEditor::pump (200);   // the panel is rebuilt after the click
+          } },
+    };
+
+    /** Every choice box by its parameter, and the sound menu. */
+    std::vector<std::pair<juce::String, juce::ComboBox*>> choiceBoxesOf (RostverkPanel& panel)
+    {
+        std::vector<std::pair<juce::String, juce::ComboBox*>> boxes { { "the sound menu", &panel.presetBox } };
+        for (int i = 0; i < numParams; ++i)
+            if (auto& box = panel.choiceBoxes[(size_t) i])
+                boxes.emplace_back (getParamDescriptors()[i].id, box.get());
+        return boxes;
+    }
+}
+
+// Each kind of click twice: once as the window manager leaves the keyboard, once when the host's
+// window takes it after the click.
+TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterEveryKindOfClick)
+{
+    EmbeddedEditor window;
+    window.click (window.panel().textBox);
+
+    for (int round = 0; round < 2; ++round)
+        for (const auto& click : clicks)
+        {
+            click.make (window);
+            if (round == 1)
+                hostTakesTheKeyboard (window);
+            EXPECT_TRUE (typingArrives (window)) << "after " << click.what << (round == 1 ? ", when the host took the keyboard" : "");
+        }
+}
+
+// The list opens inside the editor, never in a window of its own; after a pick, typing goes to
+// the text box and the arrow keys leave the choice alone.
+TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
+{
+    EmbeddedEditor window;
+    window.click (window.panel().textBox);
+    const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
+
+    for (const auto& [what, boxPointer] : choiceBoxesOf (window.panel()))
+    {
+        auto& box = *boxPointer;
+
+        window.click (box);
+        auto* menu = openMenu (window.editor());
+        ASSERT_NE (menu, nullptr) << what << ": no list inside the window";
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << what;
+        ASSERT_GE (menu->getNumChildComponents(), 2) << what;
+
+        // The second row: the second choice, or the first sound under the first group's heading.
+        auto& row = *menu->getChildComponent (1);
+        window.moveTo (centreOf (window.editor(), row));
+        EmbeddedEditor::pump (150);   // a musician's pointer rests on the row before the click
+        window.click (row);
+        hostTakesTheKeyboard (window);
+        ASSERT_TRUE (EmbeddedEditor::pumpUntil ([&] { return openMenu (window.editor()) == nullptr; })) << what << ": the list stayed open";
+        EXPECT_TRUE (typingArrives (window)) << "after a pick in " << what;
+
+        const int picked = box.getSelectedId();
+        window.pressKey ("Up");
+        window.pressKey ("Down");
+        window.pressKey ("Down");
+        EXPECT_EQ (box.getSelectedId(), picked) << "arrow keys after a pick in " << what;
+    }
+}
+
+// A click in the editor and then at once in another program's window: the keyboard stays with
+// that window, whatever the editor does to keep the typing after its own click.
+TEST (KeyboardInAHost, AClickInAnotherWindowKeepsTheKeyboardThere)
+{
+    EmbeddedEditor window;
+    auto* display = window.hostDisplay();
+    const int screen = DefaultScreen (display);
+    const auto editorAt = window.editorScreenPosition();
+
+    const ::Window other = XCreateSimpleWindow (display, RootWindow (display, screen), editorAt.x + 1250, 100, 300, 200, 0,
+                                                WhitePixel (display, screen), WhitePixel (display, screen));
+    XStoreName (display, other, "another program");
+    XSelectInput (display, other, KeyPressMask | FocusChangeMask);
+    XMapWindow (display, other);
+    XSync (display, False);
+    EmbeddedEditor::pump (500);   // mapped and placed by the window manager
+
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (display, other, RootWindow (display, screen), 150, 100, &x, &y, &child);
+
+    window.click (window.panel().textBox);
+    window.click (*window.panel().groupButtons[4]);
+    window.moveTo (juce::Point<int> (x, y) - editorAt);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    EmbeddedEditor::pump (1000);
+
+    ::Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focus, &revertTo);
+    EXPECT_EQ (focus, other);
+
+    const auto before = window.panel().textBox.getText();
+    window.type (word);
+    EXPECT_EQ (window.panel().textBox.getText(), before);
+
+    XDestroyWindow (display, other);
+    XSync (display, False);
+}
