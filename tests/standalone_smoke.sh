@@ -24,24 +24,9 @@ printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$home/
 mkdir -p "$pictures"
 
 # The interface starts in Swedish, as for a Swedish user.
-HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")/on_virtual_desktop.sh" bash -c '
   program=$1 pictures=$2
   fail() { echo "$1"; kill "$pid" 2>/dev/null; exit 1; }
-
-  # Runs a check every tenth of a second until it holds, for at most the given seconds.
-  within() {
-    local tries=$(( $1 * 10 )); shift
-    for _ in $(seq 1 "$tries"); do
-      "$@" && return 0
-      sleep 0.1
-    done
-    return 1
-  }
-
-  # The window manager is ready once it names itself on the root window.
-  openbox --sm-disable >/dev/null 2>&1 &
-  windowManagerReady() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-  within 10 windowManagerReady || { echo "the window manager did not start"; exit 1; }
 
   "$program" >/dev/null 2>&1 &
   pid=$!

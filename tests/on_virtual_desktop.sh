@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the window tests (the program given, with any further arguments passed on to it) on a
-# virtual display of their own under a window manager: Openbox, which maps, frames and focuses
-# windows as a desktop does. Stops only the display and the window manager that it started.
+# Runs a program (with any further arguments passed on to it) on a virtual display of its own
+# under a window manager: Openbox, which maps, frames and focuses windows as a desktop does, and
+# as the window managers of hosts do. Stops only the display and the window manager that it
+# started, and exits with the program's status.
 set -u
 program=$1
 shift
