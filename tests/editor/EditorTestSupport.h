@@ -21,6 +21,18 @@ namespace juce
 
 namespace editortest
 {
+    /** Writes a picture for review into the build folder's snapshots/. */
+    inline void writePng (const juce::Image& image, const juce::String& name)
+    {
+        const juce::File folder (ROSTVERK_SNAPSHOT_DIR);
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (folder.createDirectory());
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+
     /** Runs every message posted so far (asynchronous calls included). */
     inline void dispatchPendingMessages()
     {

@@ -14,21 +14,6 @@ using namespace editortest;
 
 namespace
 {
-    juce::File snapshotFolder()
-    {
-        return juce::File (ROSTVERK_SNAPSHOT_DIR);
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = snapshotFolder().getChildFile (name);
-        ASSERT_TRUE (snapshotFolder().createDirectory());
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-
     /** The widgets of the panel side by side, drawn with the look and feel. */
     juce::Image paintWidgetSheet (RostverkProcessor& processor)
     {

@@ -140,6 +140,9 @@ TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
         ASSERT_NE (menu, nullptr) << what << ": no list inside the window";
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << what;
         ASSERT_GE (menu->getNumChildComponents(), 2) << what;
+        if (&box == &window.panel().presetBox || what == "rytm")
+            editortest::writePng (window.editor().createComponentSnapshot (window.editor().getLocalBounds()),
+                                  "menu-" + (what == "rytm" ? what : juce::String ("sounds")) + ".png");
 
         // The second row: the second choice, or the first sound under the first group's heading.
         auto& row = *menu->getChildComponent (1);
