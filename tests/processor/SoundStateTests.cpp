@@ -569,7 +569,8 @@ TEST (ProcessorState, BadBlocksAreRefusedWholeOrTakenWithTheirFaultsMended)
         target.setStateInformation (block.nullData ? nullptr : block.bytes.getData(), block.size);
 
         expectEveryParameterFiniteAndInRange (target, c.what);
-        EXPECT_EQ (target.undoHistory.size(), 1u) << c.what;
+        // A block that is taken starts a fresh history; one that is refused leaves it alone.
+        EXPECT_EQ (target.undoHistory.size(), c.taken ? 0u : 1u) << c.what;
 
         if (! c.taken)
         {
