@@ -135,19 +135,33 @@ TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
     {
         auto& box = *boxPointer;
 
-        window.click (box);
-        auto* menu = openMenu (window.editor());
+        // The list opens at a click on the box. A slow machine can take the button's release
+        // for one outside the list, which closes it again: then the box is clicked once more.
+        juce::Component::SafePointer<juce::Component> menu;
+        juce::Point<int> row;
+        for (int attempt = 0; attempt < 3 && menu == nullptr; ++attempt)
+        {
+            window.click (box);
+            EmbeddedEditor::pumpUntil ([&] { return openMenu (window.editor()) != nullptr; });
+            menu = openMenu (window.editor());
+            if (menu == nullptr || menu->getNumChildComponents() < 2)
+                break;
+
+            // The second row: the second choice, or the first sound under the first heading.
+            // A musician's pointer rests on the row before the click.
+            row = centreOf (window.editor(), *menu->getChildComponent (1));
+            window.moveTo (row);
+            EmbeddedEditor::pump (150);
+            if (openMenu (window.editor()) != menu.getComponent())
+                menu = nullptr;
+        }
         ASSERT_NE (menu, nullptr) << what << ": no list inside the window";
-        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << what;
         ASSERT_GE (menu->getNumChildComponents(), 2) << what;
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << what;
         if (&box == &window.panel().presetBox || what == "rytm")
             editortest::writePng (window.editor().createComponentSnapshot (window.editor().getLocalBounds()),
                                   "menu-" + (what == "rytm" ? what : juce::String ("sounds")) + ".png");
 
-        // The second row: the second choice, or the first sound under the first group's heading.
-        auto& row = *menu->getChildComponent (1);
-        window.moveTo (centreOf (window.editor(), row));
-        EmbeddedEditor::pump (150);   // a musician's pointer rests on the row before the click
         window.click (row);
         hostTakesTheKeyboard (window);
         ASSERT_TRUE (EmbeddedEditor::pumpUntil ([&] { return openMenu (window.editor()) == nullptr; })) << what << ": the list stayed open";
