@@ -801,9 +801,8 @@ TEST (ProcessorState, EveryStateRestoresExactlyWhateverTextItHolds)
 // at its longest, typed or restored, so that every state written loads back.
 TEST (ProcessorState, TheLongestTextIsCutSoThatItsStateLoadsBack)
 {
-    juce::String longest;
-    for (int i = 0; i < maxTextLength + 5000; ++i)
-        longest += juce::String::charToString ((juce::juce_wchar) 0x10fff0);
+    const auto longest = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x10fff0),
+                                                       maxTextLength + 5000);
 
     RostverkProcessor source;
     source.setText (longest, false);
