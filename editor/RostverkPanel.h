@@ -6,6 +6,7 @@
 #include "editor/AboutOverlay.h"
 #include "editor/DiceButton.h"
 #include "editor/Knob.h"
+#include "editor/PagedComboBox.h"
 #include "editor/RhythmRow.h"
 #include "editor/RostverkLookAndFeel.h"
 #include "engine/params/ParamTable.h"
@@ -56,7 +57,7 @@ public:
     RostverkLnF lookAndFeel;
     juce::Rectangle<int> logoArea;
     juce::TextButton prevButton, nextButton, undoButton;
-    juce::ComboBox presetBox;
+    PagedComboBox presetBox;          // 205 sounds: its list opens as a page of the window
     DiceButton groupDice;
     juce::OwnedArray<juce::TextButton> groupButtons;
     juce::ListBox presetList;

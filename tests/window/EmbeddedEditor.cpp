@@ -271,6 +271,14 @@ namespace windowtest
         pressWith (code, modifiers);
     }
 
+    juce::Component* EmbeddedEditor::openList()
+    {
+        for (auto* child : editor().getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return child;
+        return nullptr;
+    }
+
     void EmbeddedEditor::closeEditor()
     {
         wrapper.reset();

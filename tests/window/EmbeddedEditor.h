@@ -75,6 +75,10 @@ namespace windowtest
             by "+": "Return", "BackSpace", "Left", "ctrl+a", "shift+Tab". */
         void pressKey (const juce::String& combination);
 
+        /** The list of a choice box or of the sound menu while it is open: a child of the editor
+            named "menu", as the framework names its menus; nullptr while none is open. */
+        juce::Component* openList();
+
         /** The host takes the editor away (a VST3 host's removed()): the editor is deleted, then
             the wrapper's native window. */
         void closeEditor();

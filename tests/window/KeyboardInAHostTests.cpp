@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Typing in a window that a host holds, under a window manager. The window manager gives the
@@ -39,18 +40,25 @@ namespace
         XSync (window.hostDisplay(), False);
     }
 
-    /** The list of a choice box or of the sound menu while it is open: a child of the editor. */
-    juce::Component* openMenu (RostverkEditor& editor)
-    {
-        for (auto* child : editor.getChildren())
-            if (child->getName() == "menu" && child->isVisible())
-                return child;
-        return nullptr;
-    }
-
     juce::Point<int> centreOf (RostverkEditor& editor, juce::Component& c)
     {
         return editor.getLocalPoint (&c, c.getLocalBounds().getCentre());
+    }
+
+    /** Where the second row of an open list is: the second choice, or the first sound under the
+        first heading of the sound menu's page. */
+    std::optional<juce::Point<int>> secondRowOf (RostverkEditor& editor, juce::Component* menu)
+    {
+        if (auto* page = dynamic_cast<PagedComboBox::List*> (menu))
+        {
+            const auto firstSound = page->getRowBounds (1);
+            if (firstSound.isEmpty())
+                return {};
+            return editor.getLocalPoint (page, firstSound.getCentre());
+        }
+        if (menu == nullptr || menu->getNumChildComponents() < 2)
+            return {};
+        return centreOf (editor, *menu->getChildComponent (1));
     }
 
     struct Click
@@ -142,21 +150,21 @@ TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
         for (int attempt = 0; attempt < 3 && menu == nullptr; ++attempt)
         {
             window.click (box);
-            EmbeddedEditor::pumpUntil ([&] { return openMenu (window.editor()) != nullptr; });
-            menu = openMenu (window.editor());
-            if (menu == nullptr || menu->getNumChildComponents() < 2)
+            EmbeddedEditor::pumpUntil ([&] { return window.openList() != nullptr; });
+            menu = window.openList();
+            const auto second = secondRowOf (window.editor(), menu);
+            if (! second.has_value())
                 break;
 
-            // The second row: the second choice, or the first sound under the first heading.
             // A musician's pointer rests on the row before the click.
-            row = centreOf (window.editor(), *menu->getChildComponent (1));
+            row = *second;
             window.moveTo (row);
             EmbeddedEditor::pump (150);
-            if (openMenu (window.editor()) != menu.getComponent())
+            if (window.openList() != menu.getComponent())
                 menu = nullptr;
         }
         ASSERT_NE (menu, nullptr) << what << ": no list inside the window";
-        ASSERT_GE (menu->getNumChildComponents(), 2) << what;
+        ASSERT_TRUE (secondRowOf (window.editor(), menu).has_value()) << what;
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << what;
         if (&box == &window.panel().presetBox || what == "rytm")
             editortest::writePng (window.editor().createComponentSnapshot (window.editor().getLocalBounds()),
@@ -164,7 +172,7 @@ TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
 
         window.click (row);
         hostTakesTheKeyboard (window);
-        ASSERT_TRUE (EmbeddedEditor::pumpUntil ([&] { return openMenu (window.editor()) == nullptr; })) << what << ": the list stayed open";
+        ASSERT_TRUE (EmbeddedEditor::pumpUntil ([&] { return window.openList() == nullptr; })) << what << ": the list stayed open";
         EXPECT_TRUE (typingArrives (window)) << "after a pick in " << what;
 
         const int picked = box.getSelectedId();
