@@ -6,8 +6,8 @@
 # voice group, a sound, a rhythm picked from its menu and a knob, typing must still reach the text
 # box, and arrow keys must not change the rhythm picked; the window's close button must end the
 # program cleanly. Pictures of the window are written to the folder given as the second argument:
-# standalone-sv.png, standalone-en.png, standalone-menu.png (the rhythm menu open inside the
-# window) and standalone-focus.png.
+# standalone-sv.png, standalone-en.png, standalone-sound-menu.png (the sound menu open on the last
+# sound), standalone-menu.png (the rhythm menu open inside the window) and standalone-focus.png.
 #
 # Audio: the home folder's ALSA configuration makes the default device ALSA's "null" device, so
 # the program has an output to play to without a sound card. Around the editor the window adds
@@ -136,6 +136,40 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")
   at 259 57; xdotool click 1; sleep 1
   playAndPicture "hello machine" "$pictures/standalone-en.png"
   at 259 57; xdotool click 1; sleep 1
+
+  # The sound menu, on the first sound as the program starts: a page under the box with the current
+  # sound lit; Down and Return load the second sound. On the last sound (two steps back with the
+  # previous-sound button) the page is as tall, its lit row at the bottom; Up and Return load the
+  # sound before it; Down and Escape keep the sound. The list of the voice group shows which sound
+  # is loaded: its row is lit.
+  menuPicture="$pictures/standalone-sound-menu.png"
+  openSoundMenu() {
+    at 503 36; xdotool click 1; sleep 0.6   # the pointer rests on the box, above the page
+    import -window "$wid" "$menuPicture"
+    noMenuWindow || fail "the sound menu opened in a window of its own"
+  }
+  litInPage() { pixelsOf "$menuPicture" 345 "$1" 360 "$2" "#6dff95"; }
+  soundRowLit() {
+    sleep 0.6; import -window "$wid" "$pictures/standalone-list.png"
+    lit=$(pixelsOf "$pictures/standalone-list.png" 30 $(( 250 + 24 * ($1 - 1) )) 200 16 "#64e888")   # the accent at 0.9
+    rm -f "$pictures/standalone-list.png"
+    [ "$lit" -gt 1000 ]
+  }
+  soundRowLit 1 || fail "the program did not start on its first sound"
+  openSoundMenu
+  [ "$(litInPage 56 100)" -gt 1000 ] || fail "the sound menu did not open with the first sound lit at its top"
+  xdotool key Down Return
+  soundRowLit 2 || fail "Down and Return in the sound menu did not load the second sound"
+  at 315 36; xdotool click 1; sleep 0.3; xdotool click 1
+  soundRowLit 17 || fail "the previous-sound button did not step back to the last sound"
+  openSoundMenu
+  [ "$(litInPage 320 440)" -gt 1000 ] || fail "the sound menu on the last sound is not a page with the sound lit at its bottom"
+  xdotool key Up Return
+  soundRowLit 16 || fail "Up and Return in the sound menu did not load the sound before the last"
+  openSoundMenu
+  xdotool key Down Escape
+  soundRowLit 16 || fail "Escape in the sound menu changed the sound"
+  echo "$menuPicture: the sound menu opens as a page and takes its keys"
 
   # Clicks on controls never keep the keyboard from the text box. A voice group (ACID), the third
   # sound of its list, the next rhythm mode picked in the rhythm menu (Down, Return) ...
