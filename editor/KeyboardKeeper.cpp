@@ -12,11 +12,42 @@ KeyboardKeeper::KeyboardKeeper (juce::Component& w, std::function<juce::Componen
     : window (w), textBox (std::move (box))
 {
     window.addMouseListener (this, true);
+    window.addComponentListener (this);
 }
 
 KeyboardKeeper::~KeyboardKeeper()
 {
+    listenToKeysOf (nullptr);
+    window.removeComponentListener (this);
     window.removeMouseListener (this);
+}
+
+void KeyboardKeeper::componentParentHierarchyChanged (juce::Component&)
+{
+    listenToKeysOf (window.getTopLevelComponent());
+}
+
+void KeyboardKeeper::listenToKeysOf (juce::Component* topLevel)
+{
+    if (keysFrom == topLevel)
+        return;
+    if (keysFrom != nullptr)
+        keysFrom->removeKeyListener (this);
+    keysFrom = topLevel;
+    if (keysFrom != nullptr)
+        keysFrom->addKeyListener (this);
+}
+
+bool KeyboardKeeper::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    auto* box = textBox();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (box == nullptr || ! box->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr
+        || (focused != nullptr && (focused == &window || window.isParentOf (focused))))
+        return false;
+
+    box->grabKeyboardFocus();
+    return box->hasKeyboardFocus (false) && box->keyPressed (key);
 }
 
 void KeyboardKeeper::mouseUp (const juce::MouseEvent&)

@@ -83,6 +83,16 @@ namespace windowtest
         if (! mapped)
             fail ("the window manager did not map the host's window");
 
+        openEditor();
+    }
+
+    void EmbeddedEditor::openEditor()
+    {
+        if (wrapper == nullptr)
+            wrapper = std::make_unique<Wrapper> (processor);
+        else if (wrapper->isOnDesktop())
+            fail ("the editor is open already");
+
         // As the wrapper's attached(): on the desktop inside the host's window, then shown.
         wrapper->setOpaque (true);
         wrapper->addToDesktop (0, reinterpret_cast<void*> (topLevel));

@@ -79,6 +79,10 @@ namespace windowtest
             named "menu", as the framework names its menus; nullptr while none is open. */
         juce::Component* openList();
 
+        /** The host opens the editor again in its window after closeEditor, as the constructor
+            opened it first: a new editor, attached and shown. */
+        void openEditor();
+
         /** The host takes the editor away (a VST3 host's removed()): the editor is deleted, then
             the wrapper's native window. */
         void closeEditor();

@@ -183,6 +183,93 @@ TEST (KeyboardInAHost, TypingReachesTheTextBoxAfterAPickInEveryChoiceBox)
     }
 }
 
+namespace
+{
+    constexpr int openingSettlesMs = 800;   // longer than the editor watches the focus after a click
+
+    ::Window focusOf (EmbeddedEditor& window)
+    {
+        ::Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus (window.hostDisplay(), &focus, &revertTo);
+        return focus;
+    }
+
+    juce::Point<int> overTheTextBox (EmbeddedEditor& window)
+    {
+        return centreOf (window.editor(), window.panel().textBox);
+    }
+}
+
+// The window manager gives the keyboard to the host's window, which a host like Qtractor keeps
+// when it opens the editor in it: keys then come to the editor's window while the pointer rests
+// over it, with nothing in the editor holding the keyboard. Right after the window opens, and
+// after it opens again, they reach the text box; opening it takes the keyboard from no one.
+TEST (KeyboardInAHost, TypingRightAfterTheWindowOpensReachesTheTextBox)
+{
+    EmbeddedEditor window;
+    for (int opening = 1; opening <= 3; ++opening)
+    {
+        if (opening > 1)
+        {
+            window.closeEditor();
+            window.openEditor();
+        }
+        EmbeddedEditor::pump (openingSettlesMs);
+        EXPECT_EQ (focusOf (window), window.hostWindow()) << "opening " << opening << " took the keyboard";
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr) << "opening " << opening;
+
+        window.moveTo (overTheTextBox (window));
+        EXPECT_TRUE (typingArrives (window)) << "right after opening " << opening;
+        EXPECT_TRUE (window.panel().textBox.hasKeyboardFocus (false)) << "opening " << opening;
+    }
+}
+
+// A host that keeps its keys in a focus window of its own, as GTK hosts such as Ardour do, keeps
+// them when the editor opens, the pointer over it or not: its shortcuts go on working until the
+// musician clicks in the editor, and from then on typing reaches the text box.
+TEST (KeyboardInAHost, AHostWithAFocusWindowOfItsOwnKeepsItsKeysUntilAClickInTheEditor)
+{
+    EmbeddedEditor window;
+    auto* display = window.hostDisplay();
+    const ::Window hostFocus = XCreateWindow (display, window.hostWindow(), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                              CopyFromParent, 0, nullptr);
+    XSelectInput (display, hostFocus, KeyPressMask);
+    XMapWindow (display, hostFocus);
+    XSync (display, False);
+
+    const auto keysTheHostGot = [display, hostFocus]
+    {
+        int count = 0;
+        XEvent event;
+        while (XCheckTypedWindowEvent (display, hostFocus, KeyPress, &event) == True)
+            ++count;
+        return count;
+    };
+
+    for (int opening = 1; opening <= 2; ++opening)
+    {
+        window.closeEditor();
+        XSetInputFocus (display, hostFocus, RevertToParent, CurrentTime);
+        XSync (display, False);
+        window.openEditor();
+        EmbeddedEditor::pump (openingSettlesMs);
+        EXPECT_EQ (focusOf (window), hostFocus) << "opening " << opening << " took the keyboard from the host";
+
+        window.moveTo (overTheTextBox (window));
+        keysTheHostGot();
+        const auto before = window.panel().textBox.getText();
+        window.type (word);
+        EXPECT_EQ (window.panel().textBox.getText(), before) << "opening " << opening;
+        EXPECT_EQ (keysTheHostGot(), word.length()) << "opening " << opening;
+    }
+
+    window.click (*window.panel().groupButtons[2]);
+    EXPECT_TRUE (typingArrives (window)) << "after a click in the editor";
+    XDestroyWindow (display, hostFocus);
+    XSync (display, False);
+}
+
 // A click in the editor and then at once in another program's window: the keyboard stays with
 // that window, whatever the editor does to keep the typing after its own click.
 TEST (KeyboardInAHost, AClickInAnotherWindowKeepsTheKeyboardThere)
