@@ -1,6 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tests/editor/EditorTestSupport.h"
+
+#include "editor/RostverkEditor.h"
+#include "processor/RostverkProcessor.h"
 
 // A window for the editor without a display: the framework counts what it holds as on screen,
 // which a component must be to take the keyboard or to open a list, and the test delivers the
@@ -81,5 +84,19 @@ namespace editortest
         juce::ComponentPeer* createNewPeer (int styleFlags, void*) override { return new HeadlessPeer (*this, styleFlags); }
 
         HeadlessPeer& peer() { return *static_cast<HeadlessPeer*> (getPeer()); }
+    };
+
+    /** A Swedish editor in a window without a display, on an empty home folder. */
+    class HeadlessEditorTest : public ::testing::Test
+    {
+    protected:
+        RostverkPanel& panel() { return *editor.panel; }
+
+        ScopedInterfaceLanguage savedLanguage;
+        ScopedHome home;
+        const ScopedEnvironment environment { locale ("sv_SE.UTF-8") };
+        RostverkProcessor processor;
+        RostverkEditor editor { processor };
+        HeadlessWindow window { editor };
     };
 }

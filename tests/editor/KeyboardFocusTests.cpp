@@ -1,7 +1,6 @@
 #include "tests/editor/HeadlessWindow.h"
 #include "tests/editor/PanelTestSupport.h"
 
-#include "editor/RostverkEditor.h"
 
 #include <typeinfo>
 
@@ -29,11 +28,9 @@ namespace
     }
 
     /** A Swedish editor in a hosted window, on an empty home folder. */
-    class KeyboardFocus : public ::testing::Test
+    class KeyboardFocus : public HeadlessEditorTest
     {
     protected:
-        RostverkPanel& panel() { return *editor.panel; }
-
         /** A click as a host's window manager frames it: it takes the window's focus as the button
             goes down; the clicked component asks for the keyboard, as the framework's mouse-down
             does; then the framework takes the window's focus back. The click's action follows. */
@@ -69,12 +66,6 @@ namespace
             return panel().presetList.getComponentAt (panel().presetList.getRowPosition (row, true).getCentre());
         }
 
-        ScopedInterfaceLanguage savedLanguage;
-        ScopedHome home;
-        const ScopedEnvironment environment { locale ("sv_SE.UTF-8") };
-        RostverkProcessor processor;
-        RostverkEditor editor { processor };
-        HeadlessWindow window { editor };
     };
 }
 

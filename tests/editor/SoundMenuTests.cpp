@@ -2,7 +2,6 @@
 #include "tests/editor/PanelTestSupport.h"
 
 #include "bank/FactoryBank.h"
-#include "editor/RostverkEditor.h"
 
 // The sound menu's list, driven through its own keys and mouse handlers in a window without a
 // display: a full page for every sound of the bank, the current sound highlighted in sight, the
@@ -15,7 +14,7 @@ namespace
     constexpr int minimumRows = 10;
     const int bankSize = (int) getFactoryBank().size();
 
-    class SoundMenu : public ::testing::Test
+    class SoundMenu : public HeadlessEditorTest
     {
     protected:
         ~SoundMenu() override
@@ -23,8 +22,6 @@ namespace
             if (auto* list = panel().presetBox.getOpenList())
                 list->exitModalState (0);
         }
-
-        RostverkPanel& panel() { return *editor.panel; }
 
         /** Makes a sound current, as a host's program change does, and opens the menu's list. */
         PagedComboBox::List& open (int sound)
@@ -62,12 +59,6 @@ namespace
             return { first, last };
         }
 
-        ScopedInterfaceLanguage savedLanguage;
-        ScopedHome home;
-        const ScopedEnvironment environment { locale ("sv_SE.UTF-8") };
-        RostverkProcessor processor;
-        RostverkEditor editor { processor };
-        HeadlessWindow window { editor };
     };
 
     /** The first sound of each voice group after the first: a heading lies just above each. */
