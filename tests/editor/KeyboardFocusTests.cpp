@@ -1,7 +1,6 @@
 #include "tests/editor/HeadlessWindow.h"
 #include "tests/editor/PanelTestSupport.h"
 
-
 #include <typeinfo>
 
 // Who holds the computer keyboard in the editor's window: the text box, and nothing else, whatever
