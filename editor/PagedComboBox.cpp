@@ -118,9 +118,8 @@ void PagedComboBox::List::close (int pickedItemId)
     setVisible (false);
 
     // As the framework's own list: the box forgets its open list first, then takes the pick.
-    juce::Component::SafePointer<PagedComboBox> box (&owner);
     owner.hidePopup();
-    if (box != nullptr && pickedItemId != 0)
+    if (pickedItemId != 0)
         owner.setSelectedId (pickedItemId);
 }
 
