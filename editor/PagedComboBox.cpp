@@ -14,10 +14,6 @@ namespace
 }
 
 //==============================================================================
-PagedComboBox::PagedComboBox() = default;
-
-PagedComboBox::~PagedComboBox() = default;
-
 void PagedComboBox::showPopup()
 {
     auto* window = getLookAndFeel().getParentComponentForMenuOptions (juce::PopupMenu::Options().withTargetComponent (this));
@@ -43,8 +39,7 @@ PagedComboBox::List::List (PagedComboBox& o)
     setAlwaysOnTop (true);
     setOpaque (true);
 
-    scrollBar.setWantsKeyboardFocus (false);
-    scrollBar.setAutoHide (true);
+    scrollBar.setWantsKeyboardFocus (false);   // hides itself while the page holds every row
     scrollBar.setSingleStepSize (wheelRows);
     scrollBar.addListener (this);
     addAndMakeVisible (scrollBar);
@@ -147,9 +142,7 @@ juce::Rectangle<int> PagedComboBox::List::rowsArea() const
 
 void PagedComboBox::List::resized()
 {
-    const bool scrolls = rowsShown < (int) rows.size();
-    scrollBar.setVisible (scrolls);
-    scrollBar.setBounds (getLocalBounds().reduced (frame).removeFromRight (scrolls ? scrollBarWidth : 0));
+    scrollBar.setBounds (getLocalBounds().reduced (frame).removeFromRight (scrollBarWidth));
 }
 
 void PagedComboBox::List::paint (juce::Graphics& g)

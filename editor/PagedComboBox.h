@@ -16,8 +16,7 @@
 class PagedComboBox : public juce::ComboBox
 {
 public:
-    PagedComboBox();
-    ~PagedComboBox() override;
+    PagedComboBox() = default;
 
     /** Opens the list inside the window that holds the box. */
     void showPopup() override;
