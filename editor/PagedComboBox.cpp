@@ -1,5 +1,7 @@
 #include "editor/PagedComboBox.h"
 
+#include "platform/Platform.h"
+
 #include <utility>
 
 namespace
@@ -11,6 +13,7 @@ namespace
     constexpr int scrollBarWidth = 10;
     constexpr int textPadding = 48;       // the tick's column and the margins around an item's text
     constexpr double wheelRows = 1.0;     // rows per wheel step, as the scroll bar counts them
+    constexpr int looksPerSecond = 20;    // how often the open list looks at its item and window, as the framework's menus do
 }
 
 //==============================================================================
@@ -28,6 +31,28 @@ void PagedComboBox::showPopup()
 PagedComboBox::List* PagedComboBox::getOpenList() noexcept
 {
     return list.isVisible() ? &list : nullptr;
+}
+
+void PagedComboBox::mouseDown (const juce::MouseEvent& e)
+{
+    if (getOpenList() != nullptr)
+        list.close (0);   // and opens no new one
+    else
+        juce::ComboBox::mouseDown (e);
+}
+
+void PagedComboBox::mouseDrag (const juce::MouseEvent& e)
+{
+    juce::ComboBox::mouseDrag (e);
+    if (getOpenList() != nullptr)
+        list.followPress (e.getScreenPosition());
+}
+
+void PagedComboBox::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ComboBox::mouseUp (e);
+    if (getOpenList() != nullptr)
+        list.endPress (e.getScreenPosition());
 }
 
 //==============================================================================
@@ -98,10 +123,14 @@ void PagedComboBox::List::open (juce::Component& window)
         highlighted = -1;
     scrollTo (highlighted < 0 ? 0 : highlighted - rowsShown / 2);
 
+    openedOn = owner.getSelectedId();
     pointerAtRest.reset();
+    pressHasBeenOver = false;
+    windowHadFocus = false;
     setVisible (true);
     toFront (false);
     enterModalState (false);
+    startTimerHz (looksPerSecond);
     repaint();
 }
 
@@ -109,6 +138,9 @@ void PagedComboBox::List::close (int pickedItemId)
 {
     if (! isVisible())
         return;
+    stopTimer();
+    if (owner.getSelectedId() != openedOn)
+        pickedItemId = 0;   // the highlight was chosen against an item that is no longer the box's
     exitModalState (0);
     setVisible (false);
 
@@ -290,9 +322,37 @@ void PagedComboBox::List::mouseDrag (const juce::MouseEvent& e)
 
 void PagedComboBox::List::mouseUp (const juce::MouseEvent& e)
 {
-    const int index = rowAt (e.getPosition());
+    pickAt (e.getPosition());
+}
+
+void PagedComboBox::List::pickAt (juce::Point<int> position)
+{
+    const int index = rowAt (position);
     if (canPick (index))
         close (rows[(size_t) index].itemId);
+}
+
+void PagedComboBox::List::followPress (juce::Point<int> screenPosition)
+{
+    const auto position = getLocalPoint (nullptr, screenPosition);
+    if (! getLocalBounds().contains (position))
+        return;
+    pressHasBeenOver = true;
+    const int index = rowAt (position);
+    if (canPick (index) && index != highlighted)
+        highlight (index, false);
+}
+
+// As the framework's lists: let go on a row, the press picks it; on the box or on a heading, it
+// leaves the list open, as a click does; anywhere else, after it has been over the list, it closes
+// the list and changes nothing.
+void PagedComboBox::List::endPress (juce::Point<int> screenPosition)
+{
+    const auto position = getLocalPoint (nullptr, screenPosition);
+    if (getLocalBounds().contains (position))
+        pickAt (position);
+    else if (pressHasBeenOver && ! owner.reallyContains (owner.getLocalPoint (nullptr, screenPosition), true))
+        close (0);
 }
 
 void PagedComboBox::List::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -301,18 +361,49 @@ void PagedComboBox::List::mouseWheelMove (const juce::MouseEvent& e, const juce:
 }
 
 // A click elsewhere in the window closes the list and goes on to what was clicked, as with the
-// framework's menus; a click on the box itself only closes it, so the list does not open again.
+// framework's menus.
 void PagedComboBox::List::inputAttemptWhenModal()
 {
-    const auto click = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition();
-    if (owner.reallyContains (owner.getLocalPoint (nullptr, click).roundToInt(), true))
-    {
-        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<List> (this)]
-        {
-            if (self != nullptr)
-                self->close (0);
-        });
-        return;
-    }
     close (0);
+}
+
+bool PagedComboBox::List::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return target == &owner || owner.isParentOf (target);
+}
+
+//==============================================================================
+void PagedComboBox::List::timerCallback()
+{
+    if (owner.getSelectedId() != openedOn || ! windowIsInUse())
+        close (0);
+}
+
+bool PagedComboBox::List::windowIsInUse()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || ! isShowing() || platform::isWindowHidden (peer->getNativeHandle()))
+        return false;
+
+    // A host's window manager gives the keyboard to the host's frame at every click in the window,
+    // and the window takes it back after the click: while it lies anywhere inside the host's
+    // window, the musician is still at the instrument.
+    return frameworkSeesFocus() || ! platform::keyboardIsElsewhere (peer->getNativeHandle());
+}
+
+// The framework's menus stay open while the program is in the foreground and a component or a
+// window of it holds the keyboard, or none has held it since the menu opened.
+bool PagedComboBox::List::frameworkSeesFocus()
+{
+    if (! juce::Process::isForegroundProcess())
+        return false;
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return true;
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (juce::ComponentPeer::getPeer (i)->isFocused())
+        {
+            windowHadFocus = true;
+            return true;
+        }
+    return ! windowHadFocus;
 }

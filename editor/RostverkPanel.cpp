@@ -109,8 +109,11 @@ RostverkPanel::RostverkPanel (RostverkProcessor& p)
     fillPresetMenu();
     presetBox.onChange = [this]
     {
+        // A pick made while the sound shown was no longer the processor's (a host's program change
+        // not yet shown) is dropped: the next tick shows the host's sound.
         const int id = presetBox.getSelectedId();
-        if (id > 0 && id != processor.currentPreset.load() + 1)
+        const int current = processor.currentPreset.load();
+        if (id > 0 && id != current + 1 && current == lastPresetShown)
             processor.selectPreset (id - 1);
     };
 

@@ -93,24 +93,77 @@ namespace platform
         }
     }
 
+    namespace
+    {
+        /** Where the window system's keyboard focus lies, seen from a native window of the framework. */
+        enum class FocusPlace
+        {
+            unknown,    // no display, no window, or focus that follows the pointer
+            nowhere,    // the keyboard goes to no window
+            window,     // on the window or inside it
+            frame,      // on the top-level window that holds it (a host's frame, its focus window)
+            elsewhere   // on another top-level window
+        };
+
+        FocusPlace focusPlace (::Display* display, ::Window window)
+        {
+            if (display == nullptr || window == 0)
+                return FocusPlace::unknown;
+
+            ::Window focus = 0;
+            int revertTo = 0;
+            juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revertTo);
+            if (focus == PointerRoot)
+                return FocusPlace::unknown;
+            if (focus == None)
+                return FocusPlace::nowhere;
+            if (isWithin (display, focus, window))
+                return FocusPlace::window;
+            return isWithin (display, focus, topLevelOf (display, window)) ? FocusPlace::frame : FocusPlace::elsewhere;
+        }
+
+        ::Display* frameworkDisplay()
+        {
+            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+            return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+        }
+
+        ::Window xWindow (void* nativeWindow)
+        {
+            return (::Window) (juce::pointer_sized_uint) nativeWindow;
+        }
+    }
+
     bool takeKeyboardBackFromFrame (void* nativeWindow)
     {
-        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-        const auto window = (::Window) (juce::pointer_sized_uint) nativeWindow;
+        auto* display = frameworkDisplay();
+        const auto window = xWindow (nativeWindow);
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (focusPlace (display, window) != FocusPlace::frame)
+            return false;
+
+        juce::X11Symbols::getInstance()->xSetInputFocus (display, window, RevertToParent, CurrentTime);
+        return true;
+    }
+
+    bool keyboardIsElsewhere (void* nativeWindow)
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto place = focusPlace (frameworkDisplay(), xWindow (nativeWindow));
+        return place == FocusPlace::nowhere || place == FocusPlace::elsewhere;
+    }
+
+    bool isWindowHidden (void* nativeWindow)
+    {
+        auto* display = frameworkDisplay();
+        const auto window = xWindow (nativeWindow);
         if (display == nullptr || window == 0)
             return false;
 
-        auto* x = juce::X11Symbols::getInstance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        ::Window focus = 0;
-        int revertTo = 0;
-        x->xGetInputFocus (display, &focus, &revertTo);
-        if (focus == None || focus == PointerRoot || isWithin (display, focus, window)
-            || ! isWithin (display, focus, topLevelOf (display, window)))
-            return false;
-
-        x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
-        return true;
+        XWindowAttributes attributes {};
+        // A window that is gone is as hidden as one that is unmapped.
+        return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0
+            || attributes.map_state != IsViewable;
     }
 }

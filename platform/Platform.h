@@ -32,4 +32,17 @@ namespace platform
         window), and returns whether it did. Focus that is on the window or inside it already, on
         another top-level window, or nowhere, is left where it is. Message thread. */
     bool takeKeyboardBackFromFrame (void* nativeWindow);
+
+    /** Whether the window system's keyboard focus has left the top-level window that holds a
+        native window of the framework: it lies on another top-level window, or on none. Focus on
+        the window, inside it, or on the top-level around it (a host's frame, or the focus window
+        a host keeps inside its frame) has not. False when the window system cannot tell. Message
+        thread. */
+    bool keyboardIsElsewhere (void* nativeWindow);
+
+    /** Whether a native window of the framework is off the screen: it, or a window that holds it,
+        is unmapped (a host's window closed or hidden with the editor inside, a program's window
+        minimised or hidden), or it is gone. False when the window system cannot tell. Message
+        thread. */
+    bool isWindowHidden (void* nativeWindow);
 }

@@ -228,6 +228,7 @@ TEST_F (PanelBehaviour, TheListAndTheMenuLoadSounds)
     panel->listBoxItemClicked (999, mouseEventAt (panel->presetList, {}));
     EXPECT_EQ (processor.undoHistory.size(), snapshots) << "a row beyond the list loads nothing";
 
+    tick();   // the menu shows the sound before it is picked from
     panel->presetBox.setSelectedId (121, juce::sendNotificationSync);
     EXPECT_EQ (processor.currentPreset.load(), 120);
     EXPECT_EQ (processor.undoHistory.size(), snapshots + 1);

@@ -166,6 +166,26 @@ TEST_F (SoundMenu, ThePointerHighlightsOnlyOnceItMovesAndAClickPicksTheRowUnderI
     EXPECT_EQ (processor.currentPreset.load(), top - 1);
 }
 
+// A host changes the program while the list is open, with the musician's highlight elsewhere:
+// Return after it loads nothing, whether the panel has shown the host's sound yet or not.
+TEST_F (SoundMenu, APickNeverUndoesASoundChangedElsewhereWhileTheListWasOpen)
+{
+    constexpr int current = 40, hostsPick = 120;
+    for (const bool shown : { false, true })
+    {
+        open (current);
+        press (juce::KeyPress::downKey);
+        processor.setCurrentProgram (hostsPick);
+        if (shown)
+            panel().timerCallback();
+        press (juce::KeyPress::returnKey);
+        EXPECT_EQ (panel().presetBox.getOpenList(), nullptr);
+        EXPECT_EQ (processor.currentPreset.load(), hostsPick) << (shown ? "shown" : "not shown yet");
+        panel().timerCallback();
+        EXPECT_EQ (panel().presetBox.getSelectedId(), hostsPick + 1);
+    }
+}
+
 TEST_F (SoundMenu, ABlendedSoundOpensAtTheTopWithNothingHighlighted)
 {
     processor.rollGroupDice();

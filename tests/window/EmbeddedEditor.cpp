@@ -103,14 +103,26 @@ namespace windowtest
         if (peerWindow == 0)
             fail ("the framework made no window for the editor");
 
-        const auto viewable = pumpUntil ([this]
-        {
-            XWindowAttributes attributes;
-            return XGetWindowAttributes (host, peerWindow, &attributes) != 0 && attributes.map_state == IsViewable;
-        }, windowTimeoutMs);
-        if (! viewable)
+        if (! pumpUntil ([this] { return editorIsViewable(); }, windowTimeoutMs))
             fail ("the editor's window was not shown");
         pump (100);   // painted and settled
+    }
+
+    bool EmbeddedEditor::editorIsViewable() const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes (host, peerWindow, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    void EmbeddedEditor::showHostWindow (bool shown)
+    {
+        if (shown)
+            XMapWindow (host, topLevel);
+        else
+            XUnmapWindow (host, topLevel);
+        if (! pumpUntil ([this, shown] { return editorIsViewable() == shown; }, windowTimeoutMs))
+            fail (shown ? "the host's window was not shown again" : "the host's window was not hidden");
+        pump (100);   // what the window manager and the framework make of it
     }
 
     EmbeddedEditor::~EmbeddedEditor()

@@ -90,10 +90,16 @@ namespace windowtest
         /** The host destroys its window, whether or not the editor is still inside it. */
         void destroyHostWindow();
 
+        /** The host hides its window with the editor inside, or shows it again, as a host does when
+            the musician closes the window and opens it again; returns once the editor's window is
+            off the screen, or back on it. */
+        void showHostWindow (bool shown);
+
     private:
         class Wrapper;
 
         void settle();
+        bool editorIsViewable() const;
         void pressWith (unsigned int keycode, const std::vector<unsigned int>& modifiers);
         unsigned int spareKeyFor (unsigned long keysym);
 

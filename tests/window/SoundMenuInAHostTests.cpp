@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+#include <optional>
+
 // The sound menu as a musician meets it in a host's window, every input through XTest: its list
 // opens as a full page with the current sound highlighted and in sight, whichever of the 205 sounds
 // is current; the arrow keys move one sound from there, Return loads, Escape changes nothing, and
@@ -63,6 +66,19 @@ namespace
     juce::Point<int> rowCentre (EmbeddedEditor& window, PagedComboBox::List& list, int itemId)
     {
         return window.editor().getLocalPoint (&list, list.getRowBounds (itemId).getCentre());
+    }
+
+    /** The centre of a heading that the page shows, in the editor's coordinates. */
+    std::optional<juce::Point<int>> headingShown (EmbeddedEditor& window, PagedComboBox::List& list)
+    {
+        const auto& bank = getFactoryBank();
+        for (size_t i = 1; i < bank.size(); ++i)
+        {
+            const auto firstOfGroup = list.getRowBounds ((int) i + 1);
+            if (bank[i].group != bank[i - 1].group && firstOfGroup.getY() > firstOfGroup.getHeight())
+                return window.editor().getLocalPoint (&list, firstOfGroup.translated (0, -firstOfGroup.getHeight()).getCentre());
+        }
+        return {};
     }
 
     /** Whether the sound loaded and the panel shows it. */
@@ -194,6 +210,145 @@ TEST (SoundMenuInAHost, EscapeKeepsTheSoundAndEveryShownRowCanBeClicked)
             window.click (rowCentre (window, *list, target));
             EXPECT_EQ (window.openList(), nullptr);
             EXPECT_TRUE (loads (window, target - 1)) << (lastRow ? "the last" : "the first") << " row shown";
+        }
+    }
+}
+
+// While the list is open, what it was opened for goes away: the host hides its window (as Ardour
+// does when the musician closes it) and shows it again, the host changes the program, another
+// program takes the keyboard. The list closes, and neither Return nor Escape loads a sound the
+// musician did not pick after the change. While the musician is at it (the pointer resting, a
+// click on a heading, the host's window taking the keyboard after the click), it stays open.
+TEST (SoundMenuInAHost, TheListLastsAsLongAsWhatItWasOpenedFor)
+{
+    constexpr int current = 40, hostsPick = 120;
+    struct Case { const char* what; std::function<void (EmbeddedEditor&, PagedComboBox::List&)> act; bool staysOpen; int loaded; };
+    const Case cases[] = {
+        { "the host hides its window and shows it again", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              w.showHostWindow (false);
+              w.showHostWindow (true);
+          }, false, current },
+        { "a program change, then Return", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              w.pressKey ("Down");
+              w.processor.setCurrentProgram (hostsPick);
+              w.pressKey ("Return");
+          }, false, hostsPick },
+        { "a program change, shown, then Return", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              w.processor.setCurrentProgram (hostsPick);
+              EmbeddedEditor::pump (150);
+              w.pressKey ("Return");
+          }, false, hostsPick },
+        { "a program change, then Escape", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              w.processor.setCurrentProgram (hostsPick);
+              w.pressKey ("Escape");
+          }, false, hostsPick },
+        { "another program's window takes the keyboard", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              auto* display = w.hostDisplay();
+              const auto other = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 200, 100, 0, 0, 0);
+              XMapWindow (display, other);
+              XSync (display, False);
+              EmbeddedEditor::pump (300);   // mapped by the window manager
+              XSetInputFocus (display, other, RevertToParent, CurrentTime);
+              XSync (display, False);
+              EmbeddedEditor::pump (300);
+              XDestroyWindow (display, other);
+              XSync (display, False);
+          }, false, current },
+        { "the pointer rests", [] (EmbeddedEditor&, PagedComboBox::List&) { EmbeddedEditor::pump (500); }, true, current },
+        { "the host's window takes the keyboard", [] (EmbeddedEditor& w, PagedComboBox::List&)
+          {
+              XSetInputFocus (w.hostDisplay(), w.hostWindow(), RevertToParent, CurrentTime);
+              XSync (w.hostDisplay(), False);
+              EmbeddedEditor::pump (500);
+          }, true, current },
+        { "a click on a heading", [] (EmbeddedEditor& w, PagedComboBox::List& list)
+          {
+              const auto heading = headingShown (w, list);
+              ASSERT_TRUE (heading.has_value());
+              w.click (*heading);
+              EmbeddedEditor::pump (500);
+          }, true, current },
+    };
+
+    EmbeddedEditor window;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeCurrent (window, current);
+        auto* list = openSoundMenu (window, current);
+        ASSERT_NE (list, nullptr);
+        c.act (window, *list);
+        EXPECT_EQ (window.openList() != nullptr, c.staysOpen);
+        if (c.staysOpen)
+        {
+            window.pressKey ("Down");
+            window.pressKey ("Return");
+            EXPECT_EQ (window.openList(), nullptr) << "the list took no keys";
+            EXPECT_TRUE (loads (window, c.loaded + 1));
+            continue;
+        }
+        EmbeddedEditor::pump (200);
+        EXPECT_TRUE (loads (window, c.loaded));
+        window.pressKey ("Return");   // nothing open: nothing to pick
+        EXPECT_TRUE (loads (window, c.loaded));
+    }
+}
+
+// A press on the box, dragged onto a row of the list that it opens and let go there, picks that
+// row, as in every desktop's drop-down list. Let go on the box or on a heading, it leaves the
+// list open; let go beside the list after passing over it, it closes the list and changes nothing.
+TEST (SoundMenuInAHost, APressOnTheBoxDraggedOntoARowPicksItWhereItIsLetGo)
+{
+    constexpr int current = 100;
+    enum class Target { threeRowsDown, bottomRow, box, heading, beside };
+    struct Case { const char* what; Target target; bool staysOpen; };
+    const Case cases[] = {
+        { "three rows down", Target::threeRowsDown, false },
+        { "the bottom row", Target::bottomRow, false },
+        { "along the box", Target::box, true },
+        { "a heading", Target::heading, true },
+        { "beside the list, over it on the way", Target::beside, false },
+    };
+
+    EmbeddedEditor window;
+    auto& box = window.panel().presetBox;
+    const auto from = window.editor().getLocalPoint (&box, box.getLocalBounds().getCentre());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        makeCurrent (window, current);
+
+        // Where the page will be: opened once and closed, it opens the same way again.
+        auto* list = openSoundMenu (window, current);
+        ASSERT_NE (list, nullptr);
+        int bottom = 0;
+        for (int id = 1; id <= lastSound + 1; ++id)
+            if (! list->getRowBounds (id).isEmpty())
+                bottom = id;
+        const auto heading = headingShown (window, *list);
+        ASSERT_TRUE (heading.has_value());
+        const auto to = c.target == Target::threeRowsDown ? rowCentre (window, *list, current + 4)
+                      : c.target == Target::bottomRow     ? rowCentre (window, *list, bottom)
+                      : c.target == Target::box           ? from.translated (box.getWidth() / 3, 0)
+                      : c.target == Target::heading       ? *heading
+                                                          : juce::Point<int> (1100, 400);
+        window.pressKey ("Escape");
+
+        window.drag (from, to);
+        EXPECT_EQ (window.openList() != nullptr, c.staysOpen);
+        const int picked = c.target == Target::threeRowsDown ? current + 3
+                         : c.target == Target::bottomRow     ? bottom - 1
+                                                             : current;
+        EXPECT_TRUE (loads (window, picked));
+        if (c.staysOpen)
+        {
+            window.pressKey ("Escape");
+            EXPECT_TRUE (loads (window, current));
         }
     }
 }
