@@ -4,8 +4,9 @@
 # editor; a text typed into the text box and a key held on the on-screen keyboard must make it
 # speak, which lights the rhythm row; the SV/EN switch must rebuild the panel; after clicks on a
 # voice group, a sound, a rhythm picked from its menu and a knob, typing must still reach the text
-# box, and arrow keys must not change the rhythm picked; the window's close button must end the
-# program cleanly. Pictures of the window are written to the folder given as the second argument:
+# box, and arrow keys must not change the rhythm picked; the sound menu's list must close when the
+# window is minimised or hidden, and a press on its box dragged onto a row must pick that row; the
+# window's close button must end the program cleanly. Pictures of the window are written to the folder given as the second argument:
 # standalone-sv.png, standalone-en.png, standalone-sound-menu.png (the sound menu open on the last
 # sound), standalone-menu.png (the rhythm menu open inside the window) and standalone-focus.png.
 #
@@ -144,6 +145,7 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")
   # is loaded: its row is lit.
   menuPicture="$pictures/standalone-sound-menu.png"
   openSoundMenu() {
+    park   # xdotool waits for a move to the point the pointer is at already
     at 503 36; xdotool click 1; sleep 0.6   # the pointer rests on the box, above the page
     import -window "$wid" "$menuPicture"
     noMenuWindow || fail "the sound menu opened in a window of its own"
@@ -170,6 +172,33 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")
   xdotool key Down Escape
   soundRowLit 16 || fail "Escape in the sound menu changed the sound"
   echo "$menuPicture: the sound menu opens as a page and takes its keys"
+
+  # The list goes with its window: minimised, or hidden, and shown again, the window shows no list
+  # (the lit row of the sound before the last is gone).
+  for hide in windowminimize windowunmap; do
+    openSoundMenu
+    [ "$(litInPage 690 60)" -gt 1000 ] || fail "the sound menu did not open on the sound before the last"
+    xdotool "$hide" "$wid"; sleep 1
+    if [ "$hide" = windowminimize ]; then xdotool windowactivate "$wid"; else xdotool windowmap "$wid"; fi
+    sleep 1; import -window "$wid" "$pictures/standalone-shown-again.png"
+    lit=$(pixelsOf "$pictures/standalone-shown-again.png" 345 690 360 60 "#6dff95")
+    rm -f "$pictures/standalone-shown-again.png"
+    [ "$lit" -lt 100 ] || fail "the sound menu stayed open after $hide and showing the window again"
+  done
+  # A press on the box, dragged down onto a row of the list and let go there, loads that sound:
+  # from the 13th sound of the last group three rows down to the 16th, then the bottom row, the 17th.
+  dragFromTheBoxTo() {
+    at 503 36; xdotool mousedown 1; sleep 0.3
+    for step in 1 2 3 4 5 6 7 8; do at 503 $(( 36 + ($1 - 36) * step / 8 )); sleep 0.05; done
+    xdotool mouseup 1
+  }
+  at 315 36; for _ in 1 2 3; do xdotool click 1; sleep 0.3; done
+  soundRowLit 13 || fail "the previous-sound button did not step back three sounds"
+  dragFromTheBoxTo 718
+  soundRowLit 16 || fail "a press on the sound menu dragged three rows down did not load that sound"
+  dragFromTheBoxTo 744
+  soundRowLit 17 || fail "a press on the sound menu dragged onto the bottom row did not load its sound"
+  echo "the sound menu closes with its window and picks where a press from its box is let go"
 
   # Clicks on controls never keep the keyboard from the text box. A voice group (ACID), the third
   # sound of its list, the next rhythm mode picked in the rhythm menu (Down, Return) ...
