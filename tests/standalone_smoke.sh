@@ -151,11 +151,15 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")
     noMenuWindow || fail "the sound menu opened in a window of its own"
   }
   litInPage() { pixelsOf "$menuPicture" 345 "$1" 360 "$2" "#6dff95"; }
+  # Waits until the row of a sound is lit; a slow machine loads and repaints late.
   soundRowLit() {
-    sleep 0.6; import -window "$wid" "$pictures/standalone-list.png"
-    lit=$(pixelsOf "$pictures/standalone-list.png" 30 $(( 250 + 24 * ($1 - 1) )) 200 16 "#64e888")   # the accent at 0.9
-    rm -f "$pictures/standalone-list.png"
-    [ "$lit" -gt 1000 ]
+    for _ in $(seq 1 10); do
+      sleep 0.3; import -window "$wid" "$pictures/standalone-list.png"
+      lit=$(pixelsOf "$pictures/standalone-list.png" 30 $(( 250 + 24 * ($1 - 1) )) 200 16 "#64e888")   # the accent at 0.9
+      rm -f "$pictures/standalone-list.png"
+      [ "$lit" -gt 1000 ] && return 0
+    done
+    return 1
   }
   soundRowLit 1 || fail "the program did not start on its first sound"
   openSoundMenu
@@ -170,7 +174,7 @@ HOME=$home LANG=sv_SE.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= bash "$(dirname "$0")
   soundRowLit 16 || fail "Up and Return in the sound menu did not load the sound before the last"
   openSoundMenu
   xdotool key Down Escape
-  soundRowLit 16 || fail "Escape in the sound menu changed the sound"
+  sleep 0.6; soundRowLit 16 || fail "Escape in the sound menu changed the sound"
   echo "$menuPicture: the sound menu opens as a page and takes its keys"
 
   # The list goes with its window: minimised, or hidden, and shown again, the window shows no list

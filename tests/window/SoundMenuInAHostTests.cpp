@@ -251,8 +251,11 @@ TEST (SoundMenuInAHost, TheListLastsAsLongAsWhatItWasOpenedFor)
               auto* display = w.hostDisplay();
               const auto other = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 200, 100, 0, 0, 0);
               XMapWindow (display, other);
-              XSync (display, False);
-              EmbeddedEditor::pump (300);   // mapped by the window manager
+              ASSERT_TRUE (EmbeddedEditor::pumpUntil ([display, other]
+              {
+                  XWindowAttributes attributes;
+                  return XGetWindowAttributes (display, other, &attributes) != 0 && attributes.map_state == IsViewable;
+              })) << "the window manager did not map the other window";
               XSetInputFocus (display, other, RevertToParent, CurrentTime);
               XSync (display, False);
               EmbeddedEditor::pump (300);
