@@ -6,9 +6,10 @@
 # voice group, a sound, a rhythm picked from its menu and a knob, typing must still reach the text
 # box, and arrow keys must not change the rhythm picked; the sound menu's list must close when the
 # window is minimised or hidden, and a press on its box dragged onto a row must pick that row; the
-# window's close button must end the program cleanly. Pictures of the window are written to the folder given as the second argument:
-# standalone-sv.png, standalone-en.png, standalone-sound-menu.png (the sound menu open on the last
-# sound), standalone-menu.png (the rhythm menu open inside the window) and standalone-focus.png.
+# window's close button must end the program cleanly. Pictures of the window are written to the
+# folder given as the second argument: standalone-sv.png, standalone-en.png,
+# standalone-sound-menu.png (the sound menu open on the sound before the last), standalone-menu.png
+# (the rhythm menu open inside the window) and standalone-focus.png.
 #
 # Audio: the home folder's ALSA configuration makes the default device ALSA's "null" device, so
 # the program has an output to play to without a sound card. Around the editor the window adds
